@@ -1,0 +1,24 @@
+// The PC's serial hardware as the door's driver sees it: the I/O ports of the UARTs and the
+// 8259 interrupt controller, the processor's interrupt flag and the interrupt vector table.
+// The UARTs are simulated; each one's far side is a real byte stream (LEXIDOOR_COM1..4).
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+uint8_t PortIn(uint16_t port);
+void PortOut(uint16_t port, uint8_t value);
+
+void DisableInterrupts();
+void EnableInterrupts();
+
+using InterruptHandler = void (*)();
+InterruptHandler GetIntVec(uint8_t vector);
+void SetIntVec(uint8_t vector, InterruptHandler handler);
+
+// The poll step of every key-wait loop: moves bytes between the simulated UARTs and their
+// lines, raises pending interrupts, and sleeps until line traffic or a local key arrives or
+// maxMilliseconds pass, so that an idle door uses no CPU.
+void IdleWait(int maxMilliseconds);
+
+}  // namespace platform

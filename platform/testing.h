@@ -1,0 +1,35 @@
+// Controls of the test build of the platform: scripted local keys, captured console output, a
+// settable clock, and a Halt that unwinds to the test instead of ending the process. Unit
+// tests include this; the door itself never does.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace platform::testing {
+
+// Thrown by Halt and RunError in the test build, after the end-of-program chain has run.
+struct HaltException {
+  int Code;
+  uint32_t ErrorAddress;  // non-zero for a run-time error
+};
+
+void Reset();  // empty key queue and captured output, clock at 2026-01-01 12:00:00, fresh heap
+
+// The local keyboard. Extended keys are queued as their two codes (0, scan code).
+void QueueKeys(const std::string& keys);
+void SetConsolePresent(bool present);
+
+// Everything written to the local console since the last call (StdOut and Crt alike).
+std::string TakeConsoleOutput();
+// Lines read by CrtReadLine come from here, one per call, before the key queue is consulted.
+void QueueConsoleLine(const std::string& line);
+
+// The clock. Delay and IdleWait advance it by the time they would have waited.
+void SetClock(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,
+              uint16_t second, uint16_t hundredths = 0);
+void AdvanceClock(uint32_t milliseconds);
+uint32_t ClockMillisecondsSinceMidnight();
+
+void SetRandomSeed(uint32_t seed);
+
+}  // namespace platform::testing

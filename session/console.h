@@ -1,0 +1,31 @@
+// The console layer: every screen goes to the caller over the serial port and is echoed on the
+// local screen; every key comes from the caller or the local keyboard. Also the caller's time,
+// the carrier test, the sysop's chat, the local status line, and opening and closing the port.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace session {
+
+void SendChar(int port, bool echo, uint8_t c);
+void SendText(int port, bool echo, const std::string& text);
+void SendLine(int port, bool echo, const std::string& text);
+void ClearScreen(int port, bool echo);
+void ClearToEndOfLine(int port, bool echo);
+void GotoXY(int port, bool echo, int row, int column);
+void EchoLocal(uint8_t c);
+bool CarrierPresent(int port);
+uint8_t GetKey(int port, bool echo);
+std::string ReadLine(int port, bool echo);
+void PressAnyKey(int port, bool echo);
+int16_t MinutesLeft(int32_t start, int16_t allowed);
+void ChatMode(int port);
+void ShowStatusLine();
+bool OpenComPort(int port);
+void CloseComPort(int port);
+void SendFile(int port, bool echo, const std::string& name);
+
+// The colour reset sent after coloured texts in both display modes.
+inline constexpr const char* ColourReset = "\x1b[0m\x1b[1m\x1b[33m";
+
+}  // namespace session

@@ -1,0 +1,8 @@
+// The door's process entry: hands the command line to the platform, then runs the call.
+#include "platform/dos.h"
+#include "session/session.h"
+
+int main(int argc, char** argv) {
+  platform::SetCommandLine(argc, argv);
+  platform::Halt(session::DoorMain());
+}

@@ -1,0 +1,40 @@
+// The session record of the call: who the caller is, how the line is set up and how much time
+// is left. One instance lives from start to exit and every part of the door reads it. Program
+// entry (DoorMain) fills it at start-up and closes the call.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace session {
+
+inline constexpr const char* ProgramTitle = "Lexicade v3.0f";
+
+struct DoorSessionRecord {
+  int16_t ComPort = 1;
+  bool LocalEcho = true;
+  bool LocalMode = false;
+  bool AnsiGraphics = false;
+  bool IsSysop = false;
+  std::string UserName;        // text 25
+  std::string UserLocation;    // text 25
+  std::string SysopFirstName;  // text 25
+  std::string SysopLastName;   // text 25
+  std::string ConnectSpeed;    // text 25
+  int16_t MinutesAllowed = 0;
+  int32_t SessionStart = 0;    // seconds since midnight
+  int16_t MinutesRemaining = 0;
+  int32_t IdleSince = 0;       // seconds since midnight
+  bool GamesChanged = false;
+};
+
+extern DoorSessionRecord DoorSession;
+
+// Program entry: start-up, main menu and closing; returns the exit code of a normal end.
+int DoorMain();
+void LocalLogin();
+void ErrorExitHandler();
+
+// A text of width n keeps its first n characters.
+std::string CutText(const std::string& text, std::size_t width);
+
+}  // namespace session

@@ -1,0 +1,35 @@
+// Small shared operations on texts and the clock: the flag-driven EditString and its wrappers,
+// name capitalisation, hexadecimal words, seconds since midnight and the date and time texts.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace session {
+
+// EditString flags.
+inline constexpr uint16_t EditRemoveBlanks = 1;
+inline constexpr uint16_t EditRemoveLeading = 2;
+inline constexpr uint16_t EditRemoveTrailing = 4;
+inline constexpr uint16_t EditSqueezeBlanks = 8;
+inline constexpr uint16_t EditQuoteMode = 16;
+inline constexpr uint16_t EditUpperCase = 32;
+inline constexpr uint16_t EditLowerCase = 64;
+inline constexpr uint16_t EditRemoveControls = 128;
+
+std::string EditString(const std::string& text, uint16_t flags);
+bool QuoteState(char c, char& quote);
+std::string RemoveBlanks(const std::string& text);
+std::string TrimRightAndNuls(const std::string& text);
+std::string UpperText(const std::string& text);
+std::string CapitalizeName(const std::string& text);
+void SwapText(std::string& a, std::string& b);
+std::string HexWord(uint16_t value);
+int32_t SecondsSinceMidnight();
+std::string TimeText();
+std::string DateText(uint16_t year, uint16_t month, uint16_t day, uint16_t style);
+std::string DateTimeText();
+
+uint8_t KitUpCase(uint8_t c);
+uint8_t KitLowCase(uint8_t c);
+
+}  // namespace session

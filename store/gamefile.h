@@ -1,0 +1,59 @@
+// The current game state: the board, the players with their scores and racks, the bag, the
+// scoring counters and the play history of the one game held in memory, and its file
+// "GameFil.n" (one record of 7427 bytes) that LoadGame and SaveGame read and write whole.
+#pragma once
+#include <cstdint>
+#include <string>
+#include "store/indexrecord.h"
+
+namespace store {
+
+inline constexpr int BoardSize = 15;
+inline constexpr int RackSize = 7;
+inline constexpr int HistorySize = 100;
+inline constexpr std::size_t GameFileRecordSize = 7427;
+
+struct BoardSquare {
+  std::string Letter;            // string[1]: empty, or the tile's letter A..Z
+  int16_t LetterFactor = 1;
+  int16_t SquareLetterFactor = 1;
+  int16_t PlacedBy = 0;
+  bool DoubleWord = false;
+  bool TripleWord = false;
+};
+
+struct GamePlayer {
+  std::string Name;                  // string[25]
+  int16_t Score = 0;
+  std::string Rack[RackSize + 1];    // slots 1..7, each string[1]: empty, A..Z or "?"
+};
+
+struct PlayRecord {
+  uint8_t PlayNo = 0;
+  std::string Word;        // string[15]; empty = not in use; "$" "#" "%" "^" codes
+  int16_t Points = 0;
+  std::string PlayerName;  // string[25]
+  uint8_t KeyRow = 0;
+  uint8_t KeyEndRow = 0;
+  uint8_t KeyCol = 0;
+  uint8_t KeyEndCol = 0;
+};
+
+// The current game, indexed from 1 as the game numbers its rows, columns, seats and entries.
+extern BoardSquare Board[BoardSize + 1][BoardSize + 1];  // [row][column]
+extern GamePlayer Players[MaxPlayers + 1];
+extern int16_t PlayerCount;
+extern std::string Bag;  // the TileBag
+extern int16_t PointsTally;
+extern int16_t BonusCount;
+extern PlayRecord History[HistorySize + 1];
+extern int16_t PlayNumber;
+extern bool GameCompleted;
+
+std::string GameFileName(int game);  // "GameFil." + n
+void NewGameState();
+void LoadGame(int game);
+void SaveGame(int game);
+void AddHistoryCode(char code);
+
+}  // namespace store

@@ -1,0 +1,21 @@
+// The game index: who sits in each of the nine games, whose turn it is, the votes and the
+// dates of the last turns. Held in memory for the whole call and rewritten whole at each save.
+#pragma once
+#include "store/indexrecord.h"
+
+namespace store {
+
+extern GameIndexRecord GameIndex[GameCount + 1];  // entries 1..9, as the games are numbered
+extern int16_t SelectedGame;
+extern int16_t PlayerPosition;
+
+inline constexpr const char* GameIndexFileName = "Lexigam.Ndx";
+
+void LoadGameIndex();
+void CreateGameIndex();
+void SaveGameIndex();
+void ClearGameIndexRecord(int game);
+bool FindPlayerInGame(char gameDigit, const std::string& name);
+void AdvanceCurrentPlayer(const std::string& name);
+
+}  // namespace store

@@ -1,0 +1,15 @@
+// The tile set: the 100 tiles of a new bag, the letter values, and drawing tiles from the bag
+// of the current game into a rack.
+#pragma once
+#include <string>
+#include "store/gamefile.h"
+
+namespace store {
+
+inline constexpr const char* TileDistribution =
+    "AAAAAAAAABBCCDDDDEEEEEEEEEEEEFFGGGHHIIIIIIIIIJKLLLLMMNNNNNNOOOOOOOOPPQRRRRRRSSSSTTTTTTUUUUVVWWXYYZ??";
+
+std::string LetterValue(const std::string& letter);  // "0".."8" or "10"
+void DrawTiles(GamePlayer& player);
+
+}  // namespace store
