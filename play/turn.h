@@ -1,0 +1,24 @@
+// The game screen: the caller picks a game, sees the board, the players and the rack, and plays
+// a word, passes, discards, reads the history or the help, concedes, undoes or leaves. A move
+// is built in memory during one visit and saved only when the caller leaves with Q (EndTurn).
+#pragma once
+
+namespace play {
+
+// The caller made a move in this visit (an accepted play, a pass or a discard) that is not yet
+// ended with Q. Cleared on entry, by U and when a play is rejected.
+extern bool TurnTaken;
+// The last play the caller committed was refused (by validation or the editor's line check).
+// Cleared on entry and by U.
+extern bool PlayRejected;
+
+// The main menu's P command.
+void PlayYourHand();
+
+// Sets PlacedBy of all 225 squares to 0: the tiles of this turn become ordinary tiles.
+void ClearPlacedBy();
+
+// Ends the turn of the caller: dates it, refills the rack, passes the turn and saves the game.
+void EndTurn();
+
+}  // namespace play
