@@ -1,0 +1,29 @@
+// Leaving games: a caller's concession, the sysop's removal of a player and kill of a game,
+// and the removed-points file "Removed.Dat" (one record of nine 16-bit sums, 18 bytes) that
+// keeps the points of the players who left each game.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace lobby {
+
+inline constexpr const char* RemovedFileName = "Removed.Dat";
+inline constexpr std::size_t RemovedRecordSize = 18;
+
+// The game-number prompt of C, F and K: '1'..'9', or 'Q' for quit or a wait that gave up.
+char AskGameNumber();
+// The concession dialogue for game digit '1'..'9'; true when the caller was removed.
+bool Concede(char gameDigit);
+void RemovePlayer();
+void KillGame(int game);
+
+void AddRemovedScore(int game, const std::string& name);
+void ClearRemovedScore(int game);
+int16_t ReadRemovedScore(int game);  // 0 when "Removed.Dat" cannot be opened
+
+bool DeleteGameFile(int game);
+void RemoveGamePlayer(const std::string& name);
+void RemoveIndexPlayer(int game, const std::string& name);
+
+}  // namespace lobby
