@@ -15,6 +15,10 @@ void ValidateBoard();
 // between the first and the last of them (also true when there are none). Shows nothing.
 bool NewTilesInOneLine();
 
+// The refusal of tiles off one line ("Letters must ALL be placed in the same Column or Row!"
+// at row 22); sets PlayRejected. Shown by ValidateBoard and by the move editor's own check.
+void RefuseTilesOffLine();
+
 // True (after showing its message) when the tile on (row, column) has no neighbour.
 bool IsMisplaced(int row, int column);
 

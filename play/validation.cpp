@@ -1,0 +1,164 @@
+// Placement validation: the column pass and then the row pass over the whole board, each line
+// cut into runs of adjacent tiles; a run of one tile must touch another, a longer run is a word
+// that must touch the rest of the board or cover the centre, and it is then scored.
+#include "play/validation.h"
+
+#include "play/scoring.h"
+#include "play/turn.h"
+#include "session/console.h"
+#include "session/session.h"
+#include "store/gamefile.h"
+
+namespace play {
+
+namespace {
+
+constexpr int Centre = 8;
+
+bool HasTile(int row, int column) {
+  return row >= 1 && row <= store::BoardSize && column >= 1 && column <= store::BoardSize &&
+         !store::Board[row][column].Letter.empty();
+}
+
+// The run of adjacent tiles being collected in one line of the scan.
+struct Run {
+  std::string Word;
+  int FirstRow = 0;
+  int FirstColumn = 0;
+};
+
+// Ends the run at its last square; endRow/endColumn is the square that ended the scan (the empty
+// square after the run, or the last letter at the edge), which forms the word's history key.
+void CheckRun(Run& run, int lastRow, int lastColumn, int endRow, int endColumn) {
+  if (run.Word.size() >= 2) {
+    PlayRejected = CheckWordPlacement(run.Word, run.FirstRow, run.FirstColumn, lastRow, lastColumn);
+    if (!PlayRejected) ScoreWord(run.Word, run.FirstRow, run.FirstColumn, endRow, endColumn);
+  } else if (run.Word.size() == 1) {
+    PlayRejected = IsMisplaced(run.FirstRow, run.FirstColumn);
+  }
+  run = Run{};
+}
+
+// One pass over the board: columns top to bottom when down, else rows left to right.
+// Returns false once a run was refused.
+bool ScanLines(bool down) {
+  for (int line = 1; line <= store::BoardSize; ++line) {
+    Run run;
+    for (int step = 1; step <= store::BoardSize; ++step) {
+      if (PlayRejected) return false;
+      const int r = down ? step : line;
+      const int c = down ? line : step;
+      if (HasTile(r, c)) {
+        if (run.Word.empty()) {
+          run.FirstRow = r;
+          run.FirstColumn = c;
+        }
+        run.Word += store::Board[r][c].Letter;
+        if (step == store::BoardSize) CheckRun(run, r, c, r, c);
+      } else if (!run.Word.empty()) {
+        CheckRun(run, down ? r - 1 : r, down ? c : c - 1, r, c);
+      }
+    }
+  }
+  return !PlayRejected;
+}
+
+}  // namespace
+
+bool NewTilesInOneLine() {
+  int firstRow = 0, firstColumn = 0, lastRow = 0, lastColumn = 0;
+  bool sameRow = true, sameColumn = true;
+  for (int r = 1; r <= store::BoardSize; ++r)
+    for (int c = 1; c <= store::BoardSize; ++c) {
+      if (store::Board[r][c].PlacedBy == 0) continue;
+      if (firstRow == 0) {
+        firstRow = r;
+        firstColumn = c;
+      }
+      sameRow = sameRow && r == firstRow;
+      sameColumn = sameColumn && c == firstColumn;
+      lastRow = r;
+      lastColumn = c;
+    }
+  if (firstRow == 0) return true;
+  if (!sameRow && !sameColumn) return false;
+  // Squares are visited row by row, so the last one found is the far end of the line.
+  for (int r = firstRow, c = firstColumn; r <= lastRow && c <= lastColumn; sameRow ? ++c : ++r)
+    if (!HasTile(r, c)) return false;
+  return true;
+}
+
+void RefuseTilesOffLine() {
+  const int port = session::DoorSession.ComPort;
+  const bool echo = session::DoorSession.LocalEcho;
+  PlayRejected = true;
+  session::GotoXY(port, echo, 22, 1);
+  session::ClearToEndOfLine(port, echo);
+  if (session::DoorSession.AnsiGraphics) session::SendText(port, echo, "\x1b[32m");
+  session::SendLine(port, echo, "Letters must ALL be placed in the same Column or Row!");
+  session::ClearToEndOfLine(port, echo);
+  session::PressAnyKey(port, echo);
+}
+
+void ValidateBoard() {
+  PlayRejected = false;
+  StartPlayScoring();
+  if (!NewTilesInOneLine()) {
+    RefuseTilesOffLine();
+    return;
+  }
+  if (!ScanLines(true) || !ScanLines(false)) return;
+  ComputePointsTally();
+}
+
+bool IsMisplaced(int row, int column) {
+  if (HasTile(row - 1, column) || HasTile(row + 1, column) || HasTile(row, column - 1) ||
+      HasTile(row, column + 1))
+    return false;
+  const int port = session::DoorSession.ComPort;
+  const bool echo = session::DoorSession.LocalEcho;
+  const std::string letter = store::Board[row][column].Letter;
+  session::GotoXY(port, echo, 22, 1);
+  session::ClearToEndOfLine(port, echo);
+  session::GotoXY(port, echo, 23, 1);
+  session::ClearToEndOfLine(port, echo);
+  session::GotoXY(port, echo, 22, 1);
+  if (session::DoorSession.AnsiGraphics)
+    session::SendLine(port, echo, "\x1b[1m\x1b[31mThe Tile \x1b[33m" + letter + "\x1b[31m is MisPlaced!");
+  else
+    session::SendLine(port, echo, "The Tile " + letter + " is MisPlaced!");
+  session::PressAnyKey(port, echo);
+  session::GotoXY(port, echo, 22, 1);
+  session::ClearToEndOfLine(port, echo);
+  return true;
+}
+
+bool CheckWordPlacement(const std::string& word, int firstRow, int firstColumn, int lastRow,
+                        int lastColumn) {
+  if (firstRow == lastRow) {
+    if (firstRow == Centre && firstColumn <= Centre && Centre <= lastColumn) return false;
+    for (int c = firstColumn; c <= lastColumn; ++c)
+      if (HasTile(firstRow - 1, c) || HasTile(firstRow + 1, c)) return false;
+  } else {
+    if (firstColumn == Centre && firstRow <= Centre && Centre <= lastRow) return false;
+    for (int r = firstRow; r <= lastRow; ++r)
+      if (HasTile(r, firstColumn - 1) || HasTile(r, firstColumn + 1)) return false;
+  }
+  const int port = session::DoorSession.ComPort;
+  const bool echo = session::DoorSession.LocalEcho;
+  session::ClearScreen(port, echo);
+  if (session::DoorSession.AnsiGraphics)
+    session::SendLine(port, echo, "\x1b[0m\x1b[1m\x1b[33mThe word \x1b[1m\x1b[32m" + word +
+                                      "\x1b[0m\x1b[1m\x1b[33m is either NOT connected to any other");
+  else
+    session::SendLine(port, echo, "The word " + word + " is either NOT connected to any other");
+  session::SendLine(port, echo, "word OR is NOT covering the center square!");
+  session::SendLine(port, echo, "");
+  session::SendLine(port, echo, "Please position words so that they are connected!");
+  session::SendLine(port, echo, "Plus, the first word MUST cover the Center Square!");
+  session::SendLine(port, echo, "");
+  session::PressAnyKey(port, echo);
+  return true;
+}
+
+}  // namespace play
