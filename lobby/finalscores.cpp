@@ -1,0 +1,155 @@
+// The end of a game: racks settled against the scores, the winner's line in "Winners.Blt",
+// the sysop's F and the callers' W, and the exit bulletin in its colour and plain files.
+#include "lobby/finalscores.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "lobby/dialogue.h"
+#include "lobby/leaving.h"
+#include "platform/dos.h"
+#include "session/config.h"
+#include "session/console.h"
+#include "session/session.h"
+#include "store/gamefile.h"
+#include "store/gameindex.h"
+#include "store/tiles.h"
+
+namespace lobby {
+
+namespace {
+
+const std::string CrLf = "\r\n";
+
+void Check(int result) {
+  if (result != 0) platform::RunError(result);
+}
+
+void WriteText(platform::DosFile& file, const std::string& text) {
+  Check(platform::WriteFile(file, text.data(), text.size()));
+}
+
+// Creates (or replaces) a text file with the given contents; any failure, a path in a
+// directory that does not exist included, is a run-time error.
+void WriteWholeFile(const std::string& path, const std::string& contents) {
+  platform::DosFile file;
+  Check(platform::OpenFile(file, path, platform::OpenMode::Create));
+  WriteText(file, contents);
+  Check(platform::CloseFile(file));
+}
+
+int RackRest(const store::GamePlayer& player) {
+  int rest = 0;
+  for (int s = 1; s <= store::RackSize; ++s) {
+    if (player.Rack[s].empty()) continue;
+    const int value = std::atoi(store::LetterValue(player.Rack[s]).c_str());
+    if (value > 0) rest += value;
+  }
+  return rest;
+}
+
+std::string BulletinRow(int game) {
+  const store::GameIndexRecord& record = store::GameIndex[game];
+  return "  " + record.GameNumber + std::string(14, ' ') +
+         (record.Completed ? std::string("Completed!") : record.CurrentPlayer);
+}
+
+}  // namespace
+
+void ApplyFinalScores() {
+  int rest[store::MaxPlayers + 1] = {};
+  int out = 0;  // the last seat left with nothing to count against it
+  for (int i = 1; i <= store::PlayerCount; ++i) {
+    rest[i] = RackRest(store::Players[i]);
+    if (rest[i] == 0) out = i;
+  }
+  for (int i = 1; i <= store::PlayerCount; ++i) {
+    if (i == out) continue;
+    store::Players[i].Score = static_cast<int16_t>(store::Players[i].Score - rest[i]);
+    if (out != 0) {
+      store::Players[out].Score = static_cast<int16_t>(store::Players[out].Score + rest[i]);
+    }
+  }
+  store::GameCompleted = true;
+  session::DoorSession.GamesChanged = true;
+}
+
+void RecordHighScorer() {
+  // Seat 1 stands until a later seat scores strictly more: a tie goes to the earlier seat.
+  int winner = 1;
+  for (int i = 2; i <= store::PlayerCount; ++i) {
+    if (store::Players[i].Score > store::Players[winner].Score) winner = i;
+  }
+  const std::string& name = store::Players[winner].Name;
+  std::string line = name;
+  if (name.size() <= 30) line += std::string(31 - name.size(), ' ');
+  line += std::to_string(store::Players[winner].Score) + CrLf;
+
+  platform::DosFile file;
+  if (!platform::FileExists(WinnersFileName)) {
+    Check(platform::OpenFile(file, WinnersFileName, platform::OpenMode::Create));
+    WriteText(file, "Lexicade High Scorers" + CrLf + CrLf + session::DoorConfig.BulletinTitle +
+                        CrLf + CrLf + "Name               Winning Score" + CrLf +
+                        std::string(32, '-') + CrLf);
+  } else {
+    Check(platform::OpenFile(file, WinnersFileName, platform::OpenMode::Append));
+  }
+  WriteText(file, line);
+  Check(platform::CloseFile(file));
+}
+
+void SysopFinalScore() {
+  const char digit = AskGameNumber();
+  if (digit == 'Q') return;
+  store::SelectedGame = static_cast<int16_t>(digit - '0');
+  store::NewGameState();
+  store::LoadGame(store::SelectedGame);
+  if (store::GameCompleted) return;  // a game is finished only once
+  ApplyFinalScores();
+  RecordHighScorer();
+  store::SaveGame(store::SelectedGame);
+}
+
+void FinishConcededGame(char gameDigit) {
+  const int game = gameDigit - '0';
+  if (game < 1 || game > store::GameCount || store::PlayerCount >= 2) return;
+  // A completed game had its racks settled and its winner recorded when it ended; a later
+  // concession only gives up the seat.
+  if (store::GameCompleted || store::GameIndex[game].Completed) return;
+  store::SelectedGame = static_cast<int16_t>(game);
+  ApplyFinalScores();
+  RecordHighScorer();
+  store::SaveGame(store::SelectedGame);
+}
+
+void ShowWinners() {
+  Clear();
+  if (platform::FileExists(WinnersFileName)) {
+    session::SendFile(session::DoorSession.ComPort, session::DoorSession.LocalEcho,
+                      WinnersFileName);
+  } else {
+    OutLine("There are no scores available at this time!");
+    OutLine(" ");
+  }
+  Pause();
+}
+
+void WriteDoorBulletin() {
+  const std::string reset = session::ColourReset;
+  const std::string hyphens(36, '-');
+  std::string colour = reset + CrLf + "\x1b[1m\x1b[36mLexicade Door Bulletin!" + CrLf + CrLf +
+                       "\x1b[1m\x1b[32mGame Number     Current Player" + CrLf + hyphens + CrLf +
+                       reset;
+  std::string plain = CrLf + "Lexicade Door Bulletin!" + CrLf + CrLf +
+                      "Game Number     Current Player" + CrLf + hyphens + CrLf;
+  for (int g = 1; g <= store::GameCount; ++g) {
+    colour += BulletinRow(g) + CrLf;
+    plain += BulletinRow(g) + CrLf;
+  }
+  colour += CrLf;
+  plain += CrLf;
+  WriteWholeFile(session::DoorConfig.AnsiBulletinPath, colour);
+  WriteWholeFile(session::DoorConfig.AsciiBulletinPath, plain);
+}
+
+}  // namespace lobby

@@ -1,0 +1,126 @@
+// Menu command J: a seat in a game that has not started, and the caller's vote on its start.
+#include "lobby/joinvote.h"
+
+#include "lobby/dialogue.h"
+#include "lobby/listings.h"
+#include "lobby/startgame.h"
+#include "session/config.h"
+#include "session/console.h"
+#include "session/session.h"
+#include "store/gamefile.h"
+#include "store/gameindex.h"
+
+namespace lobby {
+
+namespace {
+
+const std::string BoldGreen = "\x1b[1m\x1b[32m";
+const std::string Cyan = "\x1b[36m";
+const std::string Green = "\x1b[32m";
+const std::string Red = "\x1b[31m";
+const std::string Reset = session::ColourReset;
+
+void Refuse(const std::string& message) {
+  At(22, 1);
+  ClearLine();
+  Colour(Red);
+  OutLine(message);
+  Pause();
+}
+
+// The first empty player entry of the loaded game, 0 when there is none.
+int FreeGameSeat() {
+  for (int i = 1; i <= store::MaxPlayers; ++i) {
+    if (store::Players[i].Name.empty()) return i;
+  }
+  return 0;
+}
+
+void ShowVoteScreen(char digit) {
+  const bool graphics = session::DoorSession.AnsiGraphics;
+  const store::GameIndexRecord& game = store::GameIndex[store::SelectedGame];
+  Out(Reset);
+  Clear();
+  OutLine(std::string("Your name has been added to Game: ") + digit);
+  OutLine(graphics ? Cyan : " ");
+  OutLine("Current Players:");
+  OutLine(std::string(49, '-'));
+  Out(Reset);
+  for (int p = 1; p <= store::PlayerCount - 1; ++p) {
+    Colour(Green);
+    Out(game.PlayerNames[p]);
+    Colour(Cyan);
+    OutLine(game.VoteStart[p] ? "   Who votes to start the game ASAP!"
+                              : "   Who votes to wait for more players!");
+  }
+  OutLine(graphics ? Reset : " ");
+  OutLine(" ");
+  OutLine("You may now place your Vote to:");
+  OutLine(graphics ? Cyan : " ");
+  if (graphics) {
+    OutLine("(\x1b[32mY\x1b[36m) Start the Game ASAP  OR");
+    OutLine("(\x1b[32mN\x1b[36m) Wait until more Players have joined");
+    OutLine(Reset);
+  } else {
+    OutLine("(Y) Start the Game ASAP  OR");
+    OutLine("(N) Wait until more Players have joined");
+    OutLine(" ");
+  }
+  Out("Your Vote [Y/N]? ");
+}
+
+}  // namespace
+
+void JoinGame() {
+  At(22, 1);
+  ClearLine();
+  Colour(BoldGreen);
+  if (MyGameCount >= session::DoorConfig.MaxGamesPerPlayer) {
+    OutLine("You are already involved in the Maximum Number of games per player!");
+    Pause();
+    return;
+  }
+  Out("What game # would you like to join? [Q to Quit] ");
+  uint8_t key = WaitForKey("123456789Q");
+  if (key == 0) return;
+  if (key != 'Q') {
+    const char digit = static_cast<char>(key);
+    store::SelectedGame = static_cast<int16_t>(digit - '0');
+    store::GameIndexRecord& game = store::GameIndex[store::SelectedGame];
+    const std::string& name = session::DoorSession.UserName;
+    if (game.Started) {
+      Refuse("This game is already underway!");
+    } else {
+      store::NewGameState();
+      store::LoadGame(store::SelectedGame);
+      int seat = 0;
+      for (int p = 1; p <= store::MaxPlayers && seat == 0; ++p) {
+        if (game.PlayerNames[p].empty()) {
+          seat = p;
+        } else if (game.PlayerNames[p] == name) {
+          Refuse("You already are playing in this game!");
+          return;
+        }
+      }
+      // The index and the game file are kept in step; a game file without a free entry for
+      // a free index seat is treated as full rather than seating the caller in one only.
+      const int entry = FreeGameSeat();
+      if (seat == 0 || entry == 0) {
+        Refuse("There is no more room in this Game!");
+      } else {
+        game.PlayerNames[seat] = name;
+        store::Players[entry].Name = name;
+        ++store::PlayerCount;
+        ++MyGameCount;
+        ShowVoteScreen(digit);
+        // A wait ended by a lost carrier or the time running out records a vote to wait.
+        game.VoteStart[seat] = WaitForKey("YN") == 'Y';
+        store::SaveGame(store::SelectedGame);
+        if (VotesAllowStart(store::SelectedGame)) StartGame(store::SelectedGame);
+      }
+    }
+  }
+  Out(Reset);
+}
+
+}  // namespace lobby

@@ -1,0 +1,221 @@
+// Leaving games: concession, the sysop's removal and kill, and the removed-points file.
+#include "lobby/leaving.h"
+
+#include <array>
+
+#include "lobby/dialogue.h"
+#include "platform/dos.h"
+#include "session/console.h"
+#include "session/session.h"
+#include "session/textutil.h"
+#include "store/gamefile.h"
+#include "store/gameindex.h"
+
+namespace lobby {
+
+namespace {
+
+using RemovedScores = std::array<int16_t, store::GameCount + 1>;  // entries 1..9
+
+// Reads "Removed.Dat"; false when it does not exist. Any other failure, a short file
+// included, is a run-time error: the points of the players who left must not be lost.
+bool ReadRemovedFile(RemovedScores& scores) {
+  scores.fill(0);
+  std::string bytes;
+  const int result = platform::ReadWholeFile(RemovedFileName, bytes);
+  if (result == platform::ErrFileNotFound) return false;
+  if (result != 0) platform::RunError(result);
+  if (bytes.size() < RemovedRecordSize) platform::RunError(platform::ErrDiskRead);
+  const auto* at = reinterpret_cast<const uint8_t*>(bytes.data());
+  for (int g = 1; g <= store::GameCount; ++g) scores[g] = store::GetInt16(at + 2 * (g - 1));
+  return true;
+}
+
+void WriteRemovedFile(const RemovedScores& scores) {
+  uint8_t bytes[RemovedRecordSize];
+  for (int g = 1; g <= store::GameCount; ++g) store::PutInt16(bytes + 2 * (g - 1), scores[g]);
+  const int result = platform::SaveFileAtomic(RemovedFileName, bytes, sizeof bytes);
+  if (result != 0) platform::RunError(result);
+}
+
+void ShowKillQuestion(const std::string& n) {
+  if (session::DoorSession.AnsiGraphics) {
+    Out("\x1b[1m\x1b[31mKill Game # \x1b[33m" + n + "\x1b[1m" + "\x1b[31m" +
+        "  Are you Sure? [Y/N] ");
+  } else {
+    Out("Kill Game # " + n + "  Are you Sure? [Y/N] ");
+  }
+}
+
+}  // namespace
+
+char AskGameNumber() {
+  At(22, 1);
+  ClearLine();
+  Out("Enter Game Number [1..9] (Q to Quit): ");
+  const uint8_t key = WaitForKey("123456789Q");
+  return key == 0 ? 'Q' : static_cast<char>(key);
+}
+
+bool Concede(char gameDigit) {
+  At(22, 1);
+  ClearLine();
+  Out("Do you really want to Concede this Game? [Y/N]: ");
+  const uint8_t key = WaitForKey("YN");
+  At(22, 1);
+  ClearLine();
+  if (key != 'Y') return false;
+
+  const std::string name = session::DoorSession.UserName;
+  if (!store::FindPlayerInGame(gameDigit, name)) {
+    At(22, 1);
+    ClearLine();
+    OutLine("You are NOT a Player in that Game!");
+    Pause();
+    return false;
+  }
+  store::SelectedGame = static_cast<int16_t>(gameDigit - '0');
+  store::NewGameState();
+  store::LoadGame(store::SelectedGame);
+  AddRemovedScore(store::SelectedGame, name);
+  // The turn moves on while the leaver is still seated, so it goes to the seat after.
+  if (store::GameIndex[store::SelectedGame].CurrentPlayer == name) {
+    store::AdvanceCurrentPlayer(name);
+  }
+  RemoveGamePlayer(name);
+  RemoveIndexPlayer(store::SelectedGame, name);
+  store::AddHistoryCode('^');
+  ++store::PlayNumber;
+  store::SaveGame(store::SelectedGame);
+  session::DoorSession.GamesChanged = true;
+  At(22, 1);
+  ClearLine();
+  OutLine(std::string("You have been removed from Game Number ") + gameDigit);
+  ClearLine();
+  Pause();
+  return true;
+}
+
+void RemovePlayer() {
+  At(22, 1);
+  ClearLine();
+  Out("Enter Game # (Q to Quit): ");
+  const uint8_t key = WaitForKey("123456789Q");
+  if (key < '1' || key > '9') return;
+  const char digit = static_cast<char>(key);
+
+  At(22, 1);
+  Out("Enter Full Name of Player to Remove : ");
+  const std::string name = session::CapitalizeName(
+      session::ReadLine(session::DoorSession.ComPort, session::DoorSession.LocalEcho));
+  if (!store::FindPlayerInGame(digit, name)) {
+    At(22, 1);
+    OutLine(name + " is NOT a Player in that Game!");
+    Pause();
+    return;
+  }
+  store::NewGameState();
+  store::LoadGame(store::SelectedGame);
+  AddRemovedScore(store::SelectedGame, name);
+  if (store::GameIndex[store::SelectedGame].CurrentPlayer == name) {
+    store::AdvanceCurrentPlayer(name);
+  }
+  RemoveGamePlayer(name);
+  RemoveIndexPlayer(store::SelectedGame, name);
+  store::SaveGame(store::SelectedGame);
+  At(22, 1);
+  ClearLine();
+  OutLine(name + " has been removed from Game Number " + digit);
+  session::DoorSession.GamesChanged = true;
+  Pause();
+}
+
+void KillGame(int game) {
+  const std::string n = std::to_string(game);
+  At(22, 1);
+  ClearLine();
+  ShowKillQuestion(n);
+  const uint8_t key = WaitForKey("YN");
+  At(22, 1);
+  ClearLine();
+  if (key != 'Y') return;
+  if (DeleteGameFile(game)) {
+    store::ClearGameIndexRecord(game);
+    ClearRemovedScore(game);
+    Out("Game #" + n + " has been Deleted!  ");
+    session::DoorSession.GamesChanged = true;
+  } else {
+    Out("I was unable to find that Game to Kill!   ");
+  }
+  Pause();
+}
+
+void AddRemovedScore(int game, const std::string& name) {
+  RemovedScores scores;
+  ReadRemovedFile(scores);  // a missing file starts from nine zeros and is created below
+  for (int i = 1; i <= store::PlayerCount; ++i) {
+    if (store::Players[i].Name == name) {
+      scores[game] = static_cast<int16_t>(scores[game] + store::Players[i].Score);
+    }
+  }
+  WriteRemovedFile(scores);
+}
+
+void ClearRemovedScore(int game) {
+  RemovedScores scores;
+  if (!ReadRemovedFile(scores)) return;  // no file is created for nothing
+  scores[game] = 0;
+  WriteRemovedFile(scores);
+}
+
+int16_t ReadRemovedScore(int game) {
+  RemovedScores scores;
+  ReadRemovedFile(scores);
+  return scores[game];
+}
+
+bool DeleteGameFile(int game) {
+  const std::string file = store::GameFileName(game);
+  if (!platform::FileExists(file)) return false;
+  const int result = platform::DeleteFile(file);
+  if (result != 0) platform::RunError(result);
+  ClearRemovedScore(game);
+  return true;
+}
+
+void RemoveGamePlayer(const std::string& name) {
+  int k = 0;
+  for (int i = 1; i <= store::PlayerCount && k == 0; ++i) {
+    if (store::Players[i].Name == name) k = i;
+  }
+  if (k == 0) return;  // not seated in the game file: nothing to take out
+  // Carried to the end seat by seat, so the players behind keep their order of play.
+  for (int i = k; i < store::PlayerCount; ++i) std::swap(store::Players[i], store::Players[i + 1]);
+  store::GamePlayer& leaver = store::Players[store::PlayerCount];
+  for (int s = 1; s <= store::RackSize; ++s) {
+    store::Bag += leaver.Rack[s];
+    leaver.Rack[s].clear();
+  }
+  leaver.Name.clear();
+  leaver.Score = 0;
+  --store::PlayerCount;
+}
+
+void RemoveIndexPlayer(int game, const std::string& name) {
+  store::GameIndexRecord& record = store::GameIndex[game];
+  int p = 0;
+  for (int i = 1; i <= store::MaxPlayers && p == 0; ++i) {
+    if (!record.PlayerNames[i].empty() && record.PlayerNames[i] == name) p = i;
+  }
+  if (p == 0) return;
+  // The name is carried down seat by seat rather than deleted, so the players behind it keep
+  // their order together with their dates and votes.
+  for (int i = p; i < store::MaxPlayers; ++i) {
+    std::swap(record.PlayerNames[i], record.PlayerNames[i + 1]);
+    std::swap(record.LastPlayed[i], record.LastPlayed[i + 1]);
+    std::swap(record.VoteStart[i], record.VoteStart[i + 1]);
+  }
+  record.PlayerNames[store::MaxPlayers].clear();
+}
+
+}  // namespace lobby

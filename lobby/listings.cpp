@@ -1,0 +1,164 @@
+// The read-only lobby screens: Y (the caller's games and the open ones), L and S.
+#include "lobby/listings.h"
+
+#include "lobby/dialogue.h"
+#include "session/console.h"
+#include "session/session.h"
+#include "store/gameindex.h"
+
+namespace lobby {
+
+uint8_t MyGameCount = 0;
+
+namespace {
+
+const std::string BoldCyan = "\x1b[1m\x1b[36m";
+const std::string BoldGreen = "\x1b[1m\x1b[32m";
+const std::string Cyan = "\x1b[36m";
+const std::string Green = "\x1b[32m";
+const std::string Reset = session::ColourReset;
+
+}  // namespace
+
+void ShowYourStatus() {
+  Clear();
+  Colour(BoldCyan);
+  OutLine("Games you are involved in:");
+  OutLine(" ");
+  ListMyGames(session::DoorSession.UserName);
+  OutLine(" ");
+  Colour(Cyan);
+  OutLine("Games needing another player:");
+  OutLine(" ");
+  ListOpenGames();
+  OutLine(Reset);
+  Pause();
+}
+
+void ListMyGames(const std::string& name) {
+  MyGameCount = 0;
+  bool none = true;
+  store::LoadGameIndex();
+  for (int g = 1; g <= store::GameCount; ++g) {
+    const store::GameIndexRecord& game = store::GameIndex[g];
+    for (int p = 1; p <= store::MaxPlayers; ++p) {
+      // An empty name would match every free seat; no caller is seated under it.
+      if (name.empty() || game.PlayerNames[p] != name) continue;
+      none = false;
+      ++MyGameCount;
+      Colour(BoldGreen);
+      Out("You are a player in Game ");
+      Colour(Cyan);
+      Out(game.GameNumber + " ");
+      if (game.Completed) {
+        Colour(BoldGreen);
+        Out("Completed!");
+      } else if (game.CurrentPlayer == name) {
+        Colour(BoldGreen);
+        Out("and it is YOUR Turn!");
+      }
+    }
+    OutLine(" ");  // one line per game, so the listing always takes nine lines
+  }
+  if (none) OutLine("None");
+  OutLine(Reset);
+}
+
+void ListOpenGames() {
+  Colour(BoldGreen);
+  // Only Started is tested: an empty slot, and a game finished before it ever started, are
+  // both still open for players.
+  for (int g = 1; g <= store::GameCount; ++g) {
+    if (!store::GameIndex[g].Started) Out(store::GameIndex[g].GameNumber + " ");
+  }
+  OutLine(Reset);
+}
+
+void ListGames() {
+  Clear();
+  Colour(Cyan);
+  OutLine("Current Lexicade Games and Players:");
+  OutLine(" ");
+  Colour(Green);
+  OutLine("Number  Players Names (In Order of Play)");
+  OutLine(std::string(78, '-'));
+  Colour(Cyan);
+  for (int g = 1; g <= store::GameCount; ++g) {
+    const store::GameIndexRecord& game = store::GameIndex[g];
+    At(g + 5, 1);
+    Colour(Reset);
+    Out(game.GameNumber);
+    At(g + 5, 3);
+    if (game.Completed) {
+      Colour(Green);
+      Out("This Game is Completed!");
+    } else {
+      Colour(Cyan);
+      for (int p = 1; p <= store::MaxPlayers; ++p) {
+        Out(game.PlayerNames[p]);
+        At(g + 5, 19 * p + 4);  // names start in columns 3, 23, 42 and 61
+      }
+    }
+  }
+  OutLine("");
+  OutLine("");
+  Pause();
+}
+
+void ShowGameStatus() {
+  At(22, 1);
+  ClearLine();
+  Out("What game # [1..9] Q to Quit? ");
+  uint8_t key = WaitForKey("123456789Q");
+  if (key == 0 || key == 'Q') return;
+  store::SelectedGame = static_cast<int16_t>(key - '0');
+  const store::GameIndexRecord& game = store::GameIndex[store::SelectedGame];
+
+  Clear();
+  Colour(BoldGreen);
+  OutLine(std::string("Status of Game: ") + static_cast<char>(key));
+  OutLine(session::DoorSession.AnsiGraphics ? Cyan : " ");
+
+  if (game.Completed) {
+    Out(Reset);
+    OutLine("This Game has been Completed!");
+    OutLine(" ");
+    Pause();
+    return;
+  }
+  if (game.Started) {
+    OutLine("Game is in Progress!");
+    OutLine(" ");
+    Colour(Reset);
+    Out("Current Player:  ");
+    Colour(Green);
+    OutLine(game.CurrentPlayer);
+    OutLine(" ");
+    Colour(Cyan);
+    OutLine("Players in Game:        Last Date  Played:");
+    OutLine(std::string(42, '-'));
+    Colour(Reset);
+    for (int p = 1; p <= store::MaxPlayers; ++p) {
+      if (game.PlayerNames[p].empty()) continue;
+      Out(game.PlayerNames[p]);
+      At(p + 8, 25);
+      OutLine(game.LastPlayed[p]);
+    }
+  } else {
+    OutLine("Current Players:");
+    OutLine(std::string(57, '-'));
+    for (int p = 1; p <= store::MaxPlayers; ++p) {
+      if (game.PlayerNames[p].empty()) continue;
+      Colour(Green);
+      Out(game.PlayerNames[p]);
+      Colour(Reset);
+      At(p + 4, 20);
+      OutLine(game.VoteStart[p] ? "   Who votes to start the game ASAP!"
+                                : "   Who votes to wait for more players!");
+    }
+  }
+  OutLine(Reset);
+  Pause();
+}
+
+}  // namespace lobby

@@ -1,0 +1,88 @@
+// Starting a game: the vote rule, the draw of a tile per player for the order of play, the
+// deal of the racks and the save of the game and the index.
+#include "lobby/startgame.h"
+
+#include "lobby/dialogue.h"
+#include "session/console.h"
+#include "session/session.h"
+#include "session/textutil.h"
+#include "platform/dos.h"
+#include "store/gamefile.h"
+#include "store/gameindex.h"
+#include "store/tiles.h"
+
+namespace lobby {
+
+bool VotesAllowStart(int game) {
+  const bool* v = store::GameIndex[game].VoteStart;
+  switch (store::PlayerCount) {
+    case 2: return v[1] && v[2];
+    case 3: return (v[1] ? 1 : 0) + (v[2] ? 1 : 0) + (v[3] ? 1 : 0) >= 2;
+    case 4: return true;  // a full game always starts
+    default: return false;
+  }
+}
+
+void StartGame(int game) {
+  if (store::PlayerCount < 2) {
+    At(22, 1);
+    OutLine("There must be at least TWO Players to Start!");
+    ClearLine();
+    Pause();
+    return;
+  }
+  store::GameIndex[game].Started = true;
+  At(22, 1);
+  ClearLine();
+  OutLine("The Game is now ready to begin!");
+  ClearLine();
+  Pause();
+  DecidePlayOrder(game);
+  session::DoorSession.GamesChanged = true;
+}
+
+void DecidePlayOrder(int game) {
+  const int n = store::PlayerCount;
+  // Each player draws from the full bag and the tile stays in it, so two players can draw
+  // the same letter; the drawn tile is held in the first rack slot until the deal.
+  for (int i = 1; i <= n; ++i) {
+    const int k = platform::Random(static_cast<int>(store::Bag.size()));
+    store::Players[i].Rack[1] = store::Bag.substr(static_cast<std::size_t>(k), 1);
+  }
+  // Lowest tile first, the blank "?" lowest of all. This exact exchange sort decides where
+  // players with equal tiles end up.
+  for (int i = 1; i <= n - 1; ++i) {
+    for (int j = i + 1; j <= n; ++j) {
+      if (store::Players[i].Rack[1] > store::Players[j].Rack[1]) {
+        session::SwapText(store::Players[i].Name, store::Players[j].Name);
+        session::SwapText(store::Players[i].Rack[1], store::Players[j].Rack[1]);
+      }
+    }
+  }
+
+  Clear();
+  OutLine("The First Tile has been picked to determine the order of play.");
+  OutLine("The game will proceed in the following order:");
+  OutLine(" ");
+  for (int i = 1; i <= store::MaxPlayers; ++i) {
+    if (i > 2 && store::Players[i].Name.empty()) continue;
+    Out(std::string(i == 1 ? "\x1b[32m" : "") + "Player " + std::to_string(i) + " - ");
+    Out(store::Players[i].Name);
+    At(i + 3, 40);
+    OutLine("\x1b[33mYou picked  -  \x1b[32m" + store::Players[i].Rack[1]);
+  }
+  OutLine(" ");
+  for (int i = 1; i <= store::MaxPlayers; ++i) store::Players[i].Rack[1].clear();
+  Pause();
+
+  store::GameIndexRecord& record = store::GameIndex[game];
+  record.CurrentPlayer = store::Players[1].Name;
+  for (int i = 1; i <= n; ++i) {
+    record.PlayerNames[i] = store::Players[i].Name;
+    store::DrawTiles(store::Players[i]);
+  }
+  Out(session::ColourReset);
+  store::SaveGame(game);
+}
+
+}  // namespace lobby
