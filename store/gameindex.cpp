@@ -1,0 +1,92 @@
+// The game index in memory and its file: loading (with a fresh file of nine empty games when
+// none exists yet), whole-file saves, clearing a slot, and finding and advancing players.
+#include "store/gameindex.h"
+
+#include <cstdint>
+#include <string>
+
+#include "platform/dos.h"
+#include "store/gamefile.h"
+
+namespace store {
+
+GameIndexRecord GameIndex[GameCount + 1];
+int16_t SelectedGame = 0;
+int16_t PlayerPosition = 0;
+
+namespace {
+
+constexpr std::size_t IndexFileSize = IndexRecordSize * GameCount;
+
+void WriteIndexFile() {
+  uint8_t bytes[IndexFileSize];
+  for (int k = 1; k <= GameCount; ++k) EncodeIndexRecord(GameIndex[k], bytes + (k - 1) * IndexRecordSize);
+  int rc = platform::SaveFileAtomic(GameIndexFileName, bytes, sizeof bytes);
+  if (rc != 0) platform::RunError(rc);
+}
+
+bool IsGameNumber(int game) { return game >= 1 && game <= GameCount; }
+
+}  // namespace
+
+void LoadGameIndex() {
+  std::string contents;
+  int rc = platform::ReadWholeFile(GameIndexFileName, contents);
+  // Only a file that is not there yet is replaced by empty games: one that exists but cannot
+  // be read still holds the sysop's games and must not be overwritten.
+  if (rc == platform::ErrFileNotFound) {
+    CreateGameIndex();
+    rc = platform::ReadWholeFile(GameIndexFileName, contents);
+  }
+  if (rc != 0) platform::RunError(rc);
+  // Whole records only: a short file fills the leading games, records past the ninth and a
+  // trailing partial record are ignored.
+  std::size_t records = contents.size() / IndexRecordSize;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(contents.data());
+  for (std::size_t k = 1; k <= records && k <= static_cast<std::size_t>(GameCount); ++k) {
+    GameIndex[k] = DecodeIndexRecord(bytes + (k - 1) * IndexRecordSize);
+  }
+}
+
+void CreateGameIndex() {
+  for (int k = 1; k <= GameCount; ++k) GameIndex[k] = EmptyGameIndexRecord(k);
+  WriteIndexFile();
+}
+
+void SaveGameIndex() { WriteIndexFile(); }
+
+void ClearGameIndexRecord(int game) {
+  if (!IsGameNumber(game)) return;
+  GameIndex[game] = EmptyGameIndexRecord(game);
+  SaveGameIndex();
+}
+
+bool FindPlayerInGame(char gameDigit, const std::string& name) {
+  int game = gameDigit - '0';
+  if (!IsGameNumber(game)) return false;
+  SelectedGame = static_cast<int16_t>(game);
+  const GameIndexRecord& record = GameIndex[game];
+  for (int p = 1; p <= MaxPlayers; ++p) {
+    if (!record.PlayerNames[p].empty() && record.PlayerNames[p] == name) {
+      PlayerPosition = static_cast<int16_t>(p);
+      return true;
+    }
+  }
+  return false;
+}
+
+void AdvanceCurrentPlayer(const std::string& name) {
+  if (!IsGameNumber(SelectedGame)) return;
+  GameIndexRecord& record = GameIndex[SelectedGame];
+  int n = PlayerCount < MaxPlayers ? PlayerCount : MaxPlayers;
+  int next = 1;
+  for (int p = 1; p <= n; ++p) {
+    if (record.PlayerNames[p] == name) {
+      next = p + 1 > n ? 1 : p + 1;
+      break;
+    }
+  }
+  record.CurrentPlayer = record.PlayerNames[next];
+}
+
+}  // namespace store
