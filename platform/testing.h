@@ -13,6 +13,9 @@ struct HaltException {
   uint32_t ErrorAddress;  // non-zero for a run-time error
 };
 
+// Thrown by ReadKey when the script of queued keys has run out, so a test never hangs.
+struct OutOfKeys {};
+
 void Reset();  // empty key queue and captured output, clock at 2026-01-01 12:00:00, fresh heap
 
 // The local keyboard. Extended keys are queued as their two codes (0, scan code).
@@ -30,6 +33,7 @@ void SetClock(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16
 void AdvanceClock(uint32_t milliseconds);
 uint32_t ClockMillisecondsSinceMidnight();
 
+// Seeds the generator as LEXIDOOR_SEED does: Randomize then keeps the sequence going.
 void SetRandomSeed(uint32_t seed);
 
 }  // namespace platform::testing

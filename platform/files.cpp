@@ -1,0 +1,269 @@
+// Files as DOS gave them to the door: names found whatever their letter case, backslashes as
+// separators, and errors as DOS error numbers. Whole-file rewrites go through a temporary file
+// in the same directory that is renamed over the old one.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace platform {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool SameIgnoringCase(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i) {
+    auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+// The entry of the directory whose name matches ignoring case; the first in name order, so
+// the choice does not depend on the order the file system lists them in.
+bool FindIgnoringCase(const std::string& directory, const std::string& name, std::string& found) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return false;
+  bool any = false;
+  while (dirent* entry = readdir(dir)) {
+    if (!SameIgnoringCase(name, entry->d_name)) continue;
+    if (!any || found > entry->d_name) found = entry->d_name;
+    any = true;
+  }
+  closedir(dir);
+  return any;
+}
+
+int OpenError(int error, const std::string& path) {
+  switch (error) {
+    case ENOENT: {
+      // A missing directory on the way is "path not found", a missing file "file not found".
+      std::string::size_type slash = path.rfind('/');
+      if (slash != std::string::npos && slash > 0 && !Exists(path.substr(0, slash)))
+        return ErrPathNotFound;
+      return ErrFileNotFound;
+    }
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return ErrPathNotFound;
+    case ENOSPC:
+    case EDQUOT:
+      return ErrDiskWrite;
+    default:
+      return ErrAccessDenied;
+  }
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string ResolvePath(const std::string& path) {
+  std::string spelled = path;
+  for (char& c : spelled)
+    if (c == '\\') c = '/';
+  std::string resolved;
+  bool missing = false;  // once a directory is missing, the rest stays as spelled
+  std::string::size_type start = 0;
+  if (!spelled.empty() && spelled[0] == '/') {
+    resolved = "/";
+    start = 1;
+  }
+  while (start <= spelled.size()) {
+    std::string::size_type end = spelled.find('/', start);
+    if (end == std::string::npos) end = spelled.size();
+    std::string component = spelled.substr(start, end - start);
+    bool last = end == spelled.size();
+    if (!component.empty()) {
+      std::string candidate = resolved + component;
+      if (!missing && component != "." && component != ".." && !Exists(candidate)) {
+        std::string found;
+        if (FindIgnoringCase(resolved, component, found)) {
+          candidate = resolved + found;
+        } else {
+          missing = true;
+        }
+      }
+      resolved = candidate;
+      if (!last) resolved += '/';
+    } else if (!last && !resolved.empty() && resolved.back() != '/') {
+      resolved += '/';
+    }
+    start = end + 1;
+  }
+  return resolved;
+}
+
+int OpenFile(DosFile& f, const std::string& path, OpenMode mode) {
+  if (f.Handle >= 0) CloseFile(f);
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::Read: flags |= O_RDONLY; break;
+    case OpenMode::ReadWrite: flags |= O_RDWR; break;
+    case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+  }
+  std::string resolved = ResolvePath(path);
+  int fd;
+  do {
+    fd = open(resolved.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return OpenError(errno, resolved);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return ErrAccessDenied;
+  }
+  f.Handle = fd;
+  f.Path = resolved;
+  return 0;
+}
+
+int ReadFile(DosFile& f, void* buffer, std::size_t count, std::size_t& got) {
+  got = 0;
+  if (f.Handle < 0) return ErrFileNotOpen;
+  auto* p = static_cast<char*>(buffer);
+  while (got < count) {
+    ssize_t n = read(f.Handle, p + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrDiskRead;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int WriteFile(DosFile& f, const void* data, std::size_t count) {
+  if (f.Handle < 0) return ErrFileNotOpen;
+  auto* p = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = write(f.Handle, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return ErrDiskWrite;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int SeekFile(DosFile& f, long position) {
+  if (f.Handle < 0) return ErrFileNotOpen;
+  if (position < 0 || lseek(f.Handle, position, SEEK_SET) < 0) return ErrDiskRead;
+  return 0;
+}
+
+long FilePosition(const DosFile& f) {
+  if (f.Handle < 0) return -1;
+  return static_cast<long>(lseek(f.Handle, 0, SEEK_CUR));
+}
+
+long FileSize(const DosFile& f) {
+  struct stat st;
+  if (f.Handle < 0 || fstat(f.Handle, &st) != 0) return -1;
+  return static_cast<long>(st.st_size);
+}
+
+int CloseFile(DosFile& f) {
+  if (f.Handle < 0) return ErrFileNotOpen;
+  int result = close(f.Handle);
+  f.Handle = -1;
+  // A close that fails reports a write the disk did not take.
+  return result == 0 || errno == EINTR ? 0 : ErrDiskWrite;
+}
+
+bool IsDevice(const DosFile& f) {
+  struct stat st;
+  return f.Handle >= 0 && fstat(f.Handle, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(ResolvePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+int DeleteFile(const std::string& path) {
+  std::string resolved = ResolvePath(path);
+  if (unlink(resolved.c_str()) == 0) return 0;
+  return errno == EISDIR ? ErrAccessDenied : OpenError(errno, resolved);
+}
+
+int ReadWholeFile(const std::string& path, std::string& contents) {
+  contents.clear();
+  DosFile f;
+  int error = OpenFile(f, path, OpenMode::Read);
+  if (error != 0) return error;
+  char buffer[65536];
+  for (;;) {
+    std::size_t got = 0;
+    error = ReadFile(f, buffer, sizeof buffer, got);
+    if (error != 0) break;
+    contents.append(buffer, got);
+    if (got < sizeof buffer) break;
+  }
+  CloseFile(f);
+  if (error != 0) contents.clear();
+  return error;
+}
+
+int SaveFileAtomic(const std::string& path, const void* data, std::size_t count) {
+  std::string resolved = ResolvePath(path);
+  std::string directory = DirectoryOf(resolved);
+  std::string base = resolved.substr(resolved.rfind('/') == std::string::npos ? 0 : resolved.rfind('/') + 1);
+  if (base.empty()) return ErrPathNotFound;
+  std::vector<char> temp(directory.begin(), directory.end());
+  std::string suffix = "/." + base + ".XXXXXX";
+  temp.insert(temp.end(), suffix.begin(), suffix.end());
+  temp.push_back('\0');
+
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return OpenError(errno, resolved);
+  // The new file keeps the old one's permissions; a new one gets what creating it would give.
+  struct stat st;
+  mode_t mode;
+  if (stat(resolved.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  DosFile f;
+  f.Handle = fd;
+  f.Path = temp.data();
+  int error = WriteFile(f, data, count);
+  if (error == 0 && fchmod(fd, mode) != 0) error = ErrAccessDenied;
+  if (error == 0 && fsync(fd) != 0) error = ErrDiskWrite;
+  if (close(fd) != 0 && error == 0) error = ErrDiskWrite;
+  if (error == 0 && rename(temp.data(), resolved.c_str()) != 0)
+    error = errno == ENOSPC || errno == EDQUOT ? ErrDiskWrite : OpenError(errno, resolved);
+  if (error != 0) {
+    unlink(temp.data());
+    return error;
+  }
+  // Make the rename itself durable.
+  int dirFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    fsync(dirFd);
+    close(dirFd);
+  }
+  return 0;
+}
+
+}  // namespace platform

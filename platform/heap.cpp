@@ -1,0 +1,124 @@
+// The DOS-like heap: one fixed arena, blocks taken first-fit from the free list and otherwise
+// from the top (HeapPtr), released blocks merged with their neighbours and given back to the
+// top when they end there. The large-block allocator of the text display walks FreeList and
+// lowers HeapPtr itself, so the list is kept exactly in this shape: in address order, each
+// entry a FreeBlock header at the start of the free bytes.
+#include "platform/heap.h"
+
+#include <memory>
+
+#include "platform/dos.h"
+
+namespace platform {
+
+uint8_t* HeapOrg = nullptr;
+uint8_t* HeapPtr = nullptr;
+uint8_t* HeapEnd = nullptr;
+FreeBlock* FreeList = nullptr;
+
+namespace {
+constexpr uint32_t DefaultHeapSize = 512 * 1024;
+std::unique_ptr<uint64_t[]> arena;  // 8-byte aligned storage
+
+void EnsureHeap() {
+  if (HeapOrg == nullptr) HeapReset(DefaultHeapSize);
+}
+
+uint8_t* BlockEnd(FreeBlock* b) { return reinterpret_cast<uint8_t*>(b) + b->Size; }
+}  // namespace
+
+uint32_t RoundBlock(uint32_t size) {
+  if (size == 0) size = 1;
+  return (size + HeapGranularity - 1) / HeapGranularity * HeapGranularity;
+}
+
+void HeapReset(uint32_t size) {
+  size = size / HeapGranularity * HeapGranularity;
+  arena.reset(new uint64_t[size / sizeof(uint64_t) + 1]);
+  HeapOrg = reinterpret_cast<uint8_t*>(arena.get());
+  HeapPtr = HeapOrg;
+  HeapEnd = HeapOrg + size;
+  FreeList = nullptr;
+}
+
+void* GetMem(uint32_t size) {
+  EnsureHeap();
+  if (size > MaxOrdinaryBlock) RunErrorAt(ErrHeapOverflow, CallerAddress(__builtin_return_address(0)));
+  uint32_t need = RoundBlock(size);
+  for (FreeBlock** link = &FreeList; *link != nullptr; link = &(*link)->Next) {
+    FreeBlock* b = *link;
+    if (b->Size < need) continue;
+    if (b->Size == need) {
+      *link = b->Next;
+    } else {
+      auto* rest = reinterpret_cast<FreeBlock*>(reinterpret_cast<uint8_t*>(b) + need);
+      rest->Next = b->Next;
+      rest->Size = b->Size - need;
+      *link = rest;
+    }
+    return b;
+  }
+  if (static_cast<uint32_t>(HeapEnd - HeapPtr) < need)
+    RunErrorAt(ErrHeapOverflow, CallerAddress(__builtin_return_address(0)));
+  void* block = HeapPtr;
+  HeapPtr += need;
+  return block;
+}
+
+void FreeMem(void* block, uint32_t size) {
+  EnsureHeap();
+  auto* p = static_cast<uint8_t*>(block);
+  uint32_t length = RoundBlock(size);
+  bool outside = p == nullptr || p < HeapOrg || p + length > HeapPtr ||
+                 (p - HeapOrg) % HeapGranularity != 0;
+  // Releasing a block that overlaps one already free is as bad as a foreign pointer.
+  FreeBlock* before = nullptr;
+  FreeBlock* after = FreeList;
+  while (!outside && after != nullptr && reinterpret_cast<uint8_t*>(after) < p + length) {
+    if (BlockEnd(after) > p) outside = true;
+    before = after;
+    after = after->Next;
+  }
+  if (outside) RunErrorAt(ErrInvalidPointer, CallerAddress(__builtin_return_address(0)));
+
+  auto* freed = reinterpret_cast<FreeBlock*>(p);
+  freed->Size = length;
+  freed->Next = after;
+  if (after != nullptr && BlockEnd(freed) == reinterpret_cast<uint8_t*>(after)) {
+    freed->Size += after->Size;
+    freed->Next = after->Next;
+  }
+  if (before != nullptr && BlockEnd(before) == p) {
+    before->Size += freed->Size;
+    before->Next = freed->Next;
+    freed = before;
+  } else if (before != nullptr) {
+    before->Next = freed;
+  } else {
+    FreeList = freed;
+  }
+  // A free block that reaches the top goes back to the top; it is the last in the list.
+  if (BlockEnd(freed) == HeapPtr) {
+    HeapPtr = reinterpret_cast<uint8_t*>(freed);
+    FreeBlock** link = &FreeList;
+    while (*link != freed) link = &(*link)->Next;
+    *link = nullptr;
+  }
+}
+
+uint32_t MaxAvail() {
+  EnsureHeap();
+  uint32_t largest = static_cast<uint32_t>(HeapEnd - HeapPtr);
+  for (FreeBlock* b = FreeList; b != nullptr; b = b->Next)
+    if (b->Size > largest) largest = b->Size;
+  return largest;
+}
+
+uint32_t MemAvail() {
+  EnsureHeap();
+  uint32_t total = static_cast<uint32_t>(HeapEnd - HeapPtr);
+  for (FreeBlock* b = FreeList; b != nullptr; b = b->Next) total += b->Size;
+  return total;
+}
+
+}  // namespace platform

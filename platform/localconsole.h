@@ -1,0 +1,16 @@
+// What the shared console code needs from each build: where the local screen's bytes go. The
+// Linux build writes them to the terminal, the test build captures them.
+#pragma once
+#include <string>
+
+namespace platform {
+
+void ConsoleWrite(const std::string& bytes);  // CP437 bytes and escape sequences, as they are
+
+// The line input behind CrtReadLine, on ReadKey and the local echo: printable characters are
+// kept and echoed up to maxLength, Backspace takes the last back, Enter ends the line.
+std::string EditLine(int maxLength);
+
+void ResetCrt();  // whole screen as the window, light grey on black
+
+}  // namespace platform

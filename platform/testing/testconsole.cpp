@@ -1,0 +1,81 @@
+// The test build's local console: keys come from a script, output is captured, and Reset
+// puts the whole platform back to the state of a fresh process.
+#include <deque>
+#include <string>
+
+#include "platform/crt.h"
+#include "platform/dos.h"
+#include "platform/heap.h"
+#include "platform/localconsole.h"
+#include "platform/random.h"
+#include "platform/signals.h"
+#include "platform/testing.h"
+
+namespace platform {
+namespace {
+std::deque<uint8_t> keys;
+std::deque<std::string> lines;
+std::string output;
+bool consolePresent = true;
+}  // namespace
+
+void ConsoleWrite(const std::string& bytes) {
+  if (consolePresent) output += bytes;
+}
+
+bool LocalConsolePresent() { return consolePresent; }
+
+bool KeyPressed() { return consolePresent && !keys.empty(); }
+
+uint8_t ReadKey() {
+  if (!consolePresent || keys.empty()) throw testing::OutOfKeys{};
+  uint8_t key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+std::string CrtReadLine(int maxLength) {
+  if (lines.empty()) return EditLine(maxLength);
+  std::string line = lines.front();
+  lines.pop_front();
+  if (maxLength < 0) maxLength = 0;
+  if (line.size() > static_cast<std::size_t>(maxLength)) line.resize(static_cast<std::size_t>(maxLength));
+  ConsoleWrite(line + "\r\n");  // shown as if it had been typed
+  return line;
+}
+
+namespace testing {
+
+void Reset() {
+  keys.clear();
+  lines.clear();
+  output.clear();
+  consolePresent = true;
+  ResetCrt();
+  SetClock(2026, 1, 1, 12, 0, 0);
+  HeapReset(512 * 1024);
+  ResetRandom();
+  ExitProc = nullptr;
+  ExitCode = 0;
+  ErrorAddr = 0;
+  LineClaimsHangup = false;
+}
+
+void QueueKeys(const std::string& text) {
+  for (char c : text) keys.push_back(static_cast<uint8_t>(c));
+}
+
+void SetConsolePresent(bool present) { consolePresent = present; }
+
+std::string TakeConsoleOutput() {
+  std::string taken;
+  taken.swap(output);
+  return taken;
+}
+
+void QueueConsoleLine(const std::string& line) { lines.push_back(line); }
+
+void SetRandomSeed(uint32_t seed) { SetSeed(seed, true); }
+
+}  // namespace testing
+}  // namespace platform
