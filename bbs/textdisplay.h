@@ -53,7 +53,7 @@ LineIndexEntry IndexEntry(const RawFileView& view, uint32_t line);  // line from
 
 // Large blocks on the program's heap; errors stop the program as occurring in the caller.
 void* AllocHuge(uint32_t size);
-void FreeHuge(void* block, uint32_t size);
+void FreeHuge(void* block, int32_t size);  // a size of 0 or less is an invalid release
 uint8_t* HugeOffset(void* base, uint32_t elementSize, uint32_t element);
 
 }  // namespace bbs

@@ -1,0 +1,149 @@
+// The game screen's picture and its live content: the board file first, then every tile, the
+// players and scores, the bag count and the rack, each written at its fixed place.
+#include "play/boarddisplay.h"
+
+#include <string>
+
+#include "bbs/textdisplay.h"
+#include "play/history.h"
+#include "session/console.h"
+#include "session/session.h"
+#include "session/textutil.h"
+#include "store/gamefile.h"
+#include "store/gameindex.h"
+#include "store/tiles.h"
+
+namespace play {
+
+namespace {
+
+// Black on white: a tile, on the board or in the rack.
+constexpr const char* TileColour = "\x1b[0m\x1b[47m\x1b[30m";
+
+int Port() { return session::DoorSession.ComPort; }
+bool Echo() { return session::DoorSession.LocalEcho; }
+
+void Send(const std::string& text) { session::SendText(Port(), Echo(), text); }
+void At(int row, int column) { session::GotoXY(Port(), Echo(), row, column); }
+
+bool WaitOver() {
+  return !session::CarrierPresent(Port()) || session::DoorSession.MinutesRemaining <= 0;
+}
+
+std::string ScoreText(int16_t score) {
+  if (score <= 0) return "";
+  return std::to_string(score).substr(0, 3);
+}
+
+}  // namespace
+
+void ShowBoardScreen() {
+  Send(session::ColourReset);
+  session::ClearScreen(Port(), Echo());
+  session::SendFile(Port(), Echo(), session::DoorSession.AnsiGraphics ? "gamebrd.ans" : "gamebrd.asc");
+  session::ShowStatusLine();
+}
+
+void DrawGameState(int game, int seat) {
+  DrawBoardTiles();
+  DrawScores(game);
+  DrawRack(seat);
+  DrawBagCount();
+}
+
+void DrawBoardTiles() {
+  Send(TileColour);
+  for (int r = 1; r <= store::BoardSize; ++r) {
+    for (int c = 1; c <= store::BoardSize; ++c) {
+      const store::BoardSquare& square = store::Board[r][c];
+      if (square.Letter.empty()) continue;
+      PlaceCursor(r, c);
+      std::string cell = square.Letter.substr(0, 1);
+      cell += square.LetterFactor == 0 ? static_cast<char>(BlankMarker) : ' ';
+      Send(cell);
+    }
+  }
+  Send(session::ColourReset);
+}
+
+void DrawScores(int game) {
+  const store::GameIndexRecord& record = store::GameIndex[game];
+  At(9, 65);
+  Send(std::to_string(game));
+  for (int i = 1; i <= store::MaxPlayers; ++i) {
+    At(4 + i, 51);
+    Send(record.PlayerNames[i]);
+    At(4 + i, 72);
+    Send(ScoreText(store::Players[i].Score));
+  }
+  At(11, 51);
+  Send(record.CurrentPlayer);
+}
+
+void DrawRack(int seat) {
+  const store::GamePlayer& player = store::Players[seat];
+  Send(TileColour);
+  for (int s = 1; s <= store::RackSize; ++s) {
+    const int column = 3 * s + 49;
+    const std::string& tile = player.Rack[s];
+    if (!tile.empty()) {
+      At(16, column);
+      Send(tile + " ");
+      At(17, column);
+      std::string value = store::LetterValue(tile);
+      Send(value.size() < 2 ? " " + value : value);
+    } else {
+      // An empty slot is painted in the screen's own colour, not as a white tile.
+      Send(session::ColourReset);
+      At(16, column);
+      Send("  ");
+      At(17, column);
+      Send("  ");
+      Send(TileColour);
+    }
+  }
+  Send(session::ColourReset);
+}
+
+void DrawBagCount() {
+  At(13, 71);
+  Send(std::to_string(store::Bag.size()));
+}
+
+void PlaceCursor(int row, int column) { At(row + 2, 3 * column - 1); }
+
+void ViewGame() {
+  uint8_t key = 0;
+  do {
+    At(22, 1);
+    session::ClearToEndOfLine(Port(), Echo());
+    Send("Enter Game # to View (Q to Abort): ");
+    key = session::GetKey(Port(), Echo());
+  } while (!(key >= '1' && key <= '9') && key != 'Q' && key != 'q' && !WaitOver());
+  if (!(key >= '1' && key <= '9')) return;
+
+  store::SelectedGame = static_cast<int16_t>(key - '0');
+  store::NewGameState();
+  store::LoadGame(store::SelectedGame);
+  for (;;) {
+    ShowBoardScreen();
+    DrawBoardTiles();
+    DrawScores(store::SelectedGame);
+    DrawBagCount();
+    for (;;) {
+      At(22, 1);
+      Send("Your Command? [L/Q]: ");
+      key = session::KitUpCase(session::GetKey(Port(), Echo()));
+      if (key == 'L' || key == 'Q' || WaitOver()) break;
+    }
+    if (key != 'L' || WaitOver()) return;
+    ShowHistory();
+  }
+}
+
+void ShowHelp() {
+  session::ClearScreen(Port(), Echo());
+  bbs::ShowTextFilePaged(Port(), Echo(), "lexicade.hlp");
+}
+
+}  // namespace play

@@ -1,0 +1,79 @@
+// Discard: the whole hand or chosen tiles go back to the end of the bag at once; the rack is
+// refilled from the bag when the turn ends, so a discarded tile may be drawn again.
+#include "play/discard.h"
+
+#include <string>
+
+#include "play/boarddisplay.h"
+#include "session/console.h"
+#include "session/session.h"
+#include "session/textutil.h"
+#include "store/gamefile.h"
+
+namespace play {
+
+namespace {
+
+// Fewer tiles than a full rack left in the bag: no discards.
+constexpr std::size_t MinimumBagForDiscard = 7;
+
+int Port() { return session::DoorSession.ComPort; }
+bool Echo() { return session::DoorSession.LocalEcho; }
+
+void Ask(const std::string& text) {
+  session::GotoXY(Port(), Echo(), 22, 1);
+  session::ClearToEndOfLine(Port(), Echo());
+  session::SendText(Port(), Echo(), text);
+}
+
+bool WaitOver() {
+  return !session::CarrierPresent(Port()) || session::DoorSession.MinutesRemaining <= 0;
+}
+
+void ReturnToBag(std::string& slot) {
+  if (slot.empty()) return;
+  store::Bag += slot;
+  slot.clear();
+}
+
+}  // namespace
+
+bool DiscardTiles(int seat) {
+  store::GamePlayer& player = store::Players[seat];
+  if (store::Bag.size() < MinimumBagForDiscard) {
+    session::GotoXY(Port(), Echo(), 22, 1);
+    session::ClearToEndOfLine(Port(), Echo());
+    session::SendLine(Port(), Echo(), "Discards are not allowed with fewer than 7 Tiles Remaining!");
+    session::PressAnyKey(Port(), Echo());
+    return false;
+  }
+
+  Ask("Do you want to Discard your H>and or L>etters? [Q to Abort] ");
+  uint8_t key = 0;
+  do {
+    key = session::KitUpCase(session::GetKey(Port(), Echo()));
+  } while (key != 'H' && key != 'L' && key != 'Q' && !WaitOver());
+  if (key == 'Q' || WaitOver()) return false;
+
+  if (key == 'H') {
+    for (int s = 1; s <= store::RackSize; ++s) ReturnToBag(player.Rack[s]);
+    return true;
+  }
+  if (key != 'L') return true;
+  do {
+    Ask("Enter Letter of Tile to Discard. [Enter] when Done: ");
+    key = session::KitUpCase(session::GetKey(Port(), Echo()));
+    if (key != 13) {
+      for (int s = 1; s <= store::RackSize; ++s) {
+        if (player.Rack[s] == std::string(1, static_cast<char>(key))) {
+          ReturnToBag(player.Rack[s]);
+          break;
+        }
+      }
+      DrawRack(seat);
+    }
+  } while (key != 13 && !WaitOver());
+  return true;
+}
+
+}  // namespace play

@@ -1,0 +1,292 @@
+// The move editor: a cursor over the board, tiles laid from the rack and taken back, the line
+// the new tiles must keep, and on Enter the validation and the crediting of an accepted play.
+#include "play/moveeditor.h"
+
+#include <string>
+
+#include "lobby/finalscores.h"
+#include "play/boarddisplay.h"
+#include "play/turn.h"
+#include "play/validation.h"
+#include "session/console.h"
+#include "session/session.h"
+#include "session/textutil.h"
+#include "store/gamefile.h"
+#include "store/gameindex.h"
+
+namespace play {
+
+namespace {
+
+constexpr uint8_t EnterKey = 13;
+constexpr uint8_t TakeBackKey = 14;
+constexpr uint8_t ExtendedKey = 0;
+constexpr const char* TileColour = "\x1b[47m\x1b[30m";
+
+// A square of the board, or none (row 0).
+struct Square {
+  int Row = 0;
+  int Column = 0;
+  bool Known() const { return Row != 0; }
+};
+
+// The editor's state for one run of EnterMove.
+struct EditorState {
+  int Row = 8;
+  int Column = 8;
+  int TilesLeft = store::RackSize;  // counts placements, not the real rack
+  bool PlacedOnce = false;
+  Square First;
+  Square Second;
+  bool Done = false;
+};
+
+int Port() { return session::DoorSession.ComPort; }
+bool Echo() { return session::DoorSession.LocalEcho; }
+void Send(const std::string& text) { session::SendText(Port(), Echo(), text); }
+
+bool WaitOver() {
+  return !session::CarrierPresent(Port()) || session::DoorSession.MinutesRemaining <= 0;
+}
+
+bool EditorKey(uint8_t key) {
+  return key == ExtendedKey || key == EnterKey || key == TakeBackKey || key == '-' || key == '2' ||
+         key == '4' || key == '6' || key == '8' || (key >= 'A' && key <= 'Z');
+}
+
+// Whether a tile on (row, column) keeps the new tiles in one row or column. The squares that
+// fix the line are remembered by the caller only once a tile really lies on them, so a letter
+// that is not on the rack leaves the line as it was.
+bool KeepsLine(const EditorState& state, int row, int column) {
+  if (!state.First.Known()) return true;
+  if (!state.Second.Known()) return row == state.First.Row || column == state.First.Column;
+  if (state.First.Row == state.Second.Row) return row == state.First.Row;
+  return column == state.First.Column;
+}
+
+void RememberPlacement(EditorState& state, int row, int column) {
+  if (!state.First.Known()) {
+    state.First = {row, column};
+  } else if (!state.Second.Known()) {
+    state.Second = {row, column};
+  }
+}
+
+void ForgetPlacements(EditorState& state) {
+  state.First = {};
+  state.Second = {};
+}
+
+void ShowLineMessage() {
+  session::GotoXY(Port(), Echo(), 22, 1);
+  session::ClearToEndOfLine(Port(), Echo());
+  if (session::DoorSession.AnsiGraphics) Send("\x1b[32m");
+  session::SendLine(Port(), Echo(), "Letters must ALL be placed in the same Column or Row!");
+  session::ClearToEndOfLine(Port(), Echo());
+  session::PressAnyKey(Port(), Echo());
+}
+
+void Commit(EditorState& state) {
+  if (state.TilesLeft < store::RackSize || state.PlacedOnce) {
+    TurnTaken = true;
+    store::GameIndex[store::SelectedGame].Passed[store::PlayerPosition] = false;
+    session::GotoXY(Port(), Echo(), 22, 1);
+    Send("Verifying words.  Please Wait!");
+    session::ClearToEndOfLine(Port(), Echo());
+    session::SendLine(Port(), Echo(), "");
+    session::ClearToEndOfLine(Port(), Echo());
+    ValidateBoard();
+    if (PlayRejected) ForgetPlacements(state);
+  }
+  if (state.TilesLeft >= store::RackSize) TurnTaken = false;
+  state.Done = true;
+}
+
+void TakeBack(EditorState& state) {
+  if (store::Board[state.Row][state.Column].PlacedBy != store::PlayerPosition) return;
+  PlaceCursor(state.Row, state.Column);
+  Send("  ");
+  ReturnTile(store::PlayerPosition, state.Row, state.Column);
+  DrawRack(store::PlayerPosition);
+  PlaceCursor(state.Row, state.Column);
+  ++state.TilesLeft;
+  if (state.TilesLeft >= store::RackSize) ForgetPlacements(state);
+}
+
+// Returns false when the line is broken and the editor must end.
+bool PutLetter(EditorState& state, uint8_t key) {
+  store::BoardSquare& square = store::Board[state.Row][state.Column];
+  if (!square.Letter.empty()) return true;
+  if (!KeepsLine(state, state.Row, state.Column)) {
+    PlayRejected = true;
+    ShowLineMessage();
+    return false;
+  }
+  const std::string letter(1, static_cast<char>(key));
+  Send(TileColour);
+  Send(letter + " ");
+  bool blank = false;
+  if (!TakeFromRack(store::Players[store::PlayerPosition], letter, blank)) {
+    // The square must look empty again, in the screen's colour rather than as a white tile.
+    PlaceCursor(state.Row, state.Column);
+    Send(session::ColourReset);
+    Send("  ");
+  } else {
+    TurnTaken = true;
+    state.PlacedOnce = true;
+    --state.TilesLeft;
+    RememberPlacement(state, state.Row, state.Column);
+    square.Letter = letter;
+    square.PlacedBy = store::PlayerPosition;
+    square.SquareLetterFactor = square.LetterFactor;
+    if (blank) square.LetterFactor = 0;
+  }
+  DrawRack(store::PlayerPosition);
+  PlaceCursor(state.Row, state.Column);
+  return true;
+}
+
+bool RackEmpty(const store::GamePlayer& player) {
+  for (int s = 1; s <= store::RackSize; ++s) {
+    if (!player.Rack[s].empty()) return false;
+  }
+  return true;
+}
+
+// Credits an accepted play: the bonus, the word points validation left in PointsTally, the
+// premiums used up, and the end of the game when bag and rack are both empty.
+void CloseAcceptedPlay() {
+  store::GamePlayer& player = store::Players[store::PlayerPosition];
+  const bool rackEmpty = RackEmpty(player);
+  if (rackEmpty && store::Bag.size() >= static_cast<std::size_t>(store::RackSize)) {
+    player.Score = static_cast<int16_t>(player.Score + BonusPoints);
+    ++store::BonusCount;
+    store::AddHistoryCode('%');
+  }
+  player.Score = static_cast<int16_t>(player.Score + store::PointsTally);
+  CommitPremiums();
+  if (store::Bag.empty() && rackEmpty) {
+    store::GameCompleted = true;
+    lobby::ApplyFinalScores();
+    session::DoorSession.GamesChanged = true;
+    store::SaveGame(store::SelectedGame);
+    lobby::RecordHighScorer();
+  }
+}
+
+}  // namespace
+
+void MoveCursor(int& row, int& column, uint8_t key) {
+  switch (key) {
+    case 'H':
+      if (row > 1) { --row; Send("\x1b[1A"); }
+      break;
+    case 'P':
+      if (row < store::BoardSize) { ++row; Send("\x1b[1B"); }
+      break;
+    case 'K':
+      if (column > 1) { --column; Send("\x1b[3D"); }
+      break;
+    case 'M':
+      if (column < store::BoardSize) { ++column; Send("\x1b[3C"); }
+      break;
+    default:
+      break;
+  }
+}
+
+bool TakeFromRack(store::GamePlayer& player, const std::string& letter, bool& blank) {
+  blank = false;
+  for (int s = 1; s <= store::RackSize; ++s) {
+    if (player.Rack[s] == letter) {
+      player.Rack[s].clear();
+      return true;
+    }
+  }
+  for (int s = 1; s <= store::RackSize; ++s) {
+    if (player.Rack[s] == "?") {
+      player.Rack[s].clear();
+      blank = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+void ReturnTile(int seat, int row, int column) {
+  store::BoardSquare& square = store::Board[row][column];
+  if (square.Letter.empty() || square.PlacedBy != seat) return;
+  store::GamePlayer& player = store::Players[seat];
+  for (int s = 1; s <= store::RackSize; ++s) {
+    if (!player.Rack[s].empty()) continue;
+    if (square.LetterFactor == 0) {
+      player.Rack[s] = "?";
+      square.LetterFactor = square.SquareLetterFactor;
+    } else {
+      player.Rack[s] = square.Letter;
+    }
+    square.Letter.clear();
+    square.PlacedBy = 0;
+    return;
+  }
+}
+
+void CommitPremiums() {
+  for (int r = 1; r <= store::BoardSize; ++r) {
+    for (int c = 1; c <= store::BoardSize; ++c) {
+      store::BoardSquare& square = store::Board[r][c];
+      if (square.Letter.empty()) continue;
+      if (square.LetterFactor != 0) square.LetterFactor = 1;
+      square.DoubleWord = false;
+      square.TripleWord = false;
+    }
+  }
+}
+
+void EnterMove() {
+  EditorState state;
+  session::DoorSession.MinutesRemaining =
+      session::MinutesLeft(session::DoorSession.SessionStart, session::DoorSession.MinutesAllowed);
+  session::GotoXY(Port(), Echo(), 22, 1);
+  session::ClearToEndOfLine(Port(), Echo());
+  session::SendLine(Port(), Echo(),
+                    "Move cursor to the proper position on the Board and enter your Letters.");
+  Send("Press [Enter] when Finished");
+  session::ClearToEndOfLine(Port(), Echo());
+
+  while (!WaitOver() && !state.Done) {
+    PlaceCursor(state.Row, state.Column);
+    uint8_t key = 0;
+    do {
+      key = session::KitUpCase(session::GetKey(Port(), Echo()));
+    } while (!EditorKey(key) && !WaitOver());
+    if (!EditorKey(key)) break;
+
+    if (key == EnterKey) {
+      Commit(state);
+      continue;
+    }
+    if (key == ExtendedKey || key == '2' || key == '4' || key == '6' || key == '8') {
+      // Only the scan codes and the digits move; a typed letter H, P, K or M is a tile.
+      if (key == ExtendedKey) key = session::GetKey(Port(), Echo());
+      if (key == '8') key = 'H';
+      if (key == '2') key = 'P';
+      if (key == '4') key = 'K';
+      if (key == '6') key = 'M';
+      if (key == 'S') TakeBack(state);
+      else MoveCursor(state.Row, state.Column, key);
+      continue;
+    }
+    if (key == TakeBackKey || key == '-') {
+      TakeBack(state);
+      continue;
+    }
+    if (key >= 'A' && key <= 'Z') {
+      if (!PutLetter(state, key)) return;
+    }
+  }
+  if (!PlayRejected && TurnTaken) CloseAcceptedPlay();
+  Send(session::ColourReset);
+}
+
+}  // namespace play

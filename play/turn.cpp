@@ -1,0 +1,283 @@
+// The game screen's command loop. A move (play, pass or discard) is made in memory; Q ends the
+// turn and saves it, U throws it away by reloading the game file, and anything else that ends
+// the visit (lost carrier, time up) leaves the saved game as it was.
+#include "play/turn.h"
+
+#include <string>
+
+#include "lobby/finalscores.h"
+#include "lobby/startgame.h"
+#include "lobby/leaving.h"
+#include "platform/crt.h"
+#include "play/boarddisplay.h"
+#include "play/discard.h"
+#include "play/history.h"
+#include "play/moveeditor.h"
+#include "session/console.h"
+#include "session/session.h"
+#include "session/textutil.h"
+#include "store/gamefile.h"
+#include "store/gameindex.h"
+#include "store/tiles.h"
+
+namespace play {
+
+bool TurnTaken = false;
+bool PlayRejected = false;
+
+namespace {
+
+constexpr uint8_t ChatScanCode = 68;  // F10 at the local console
+constexpr std::size_t LastPlayedWidth = 20;
+
+int Port() { return session::DoorSession.ComPort; }
+bool Echo() { return session::DoorSession.LocalEcho; }
+bool Ansi() { return session::DoorSession.AnsiGraphics; }
+void Send(const std::string& text) { session::SendText(Port(), Echo(), text); }
+
+bool WaitOver() {
+  return !session::CarrierPresent(Port()) || session::DoorSession.MinutesRemaining <= 0;
+}
+
+store::GameIndexRecord& Game() { return store::GameIndex[store::SelectedGame]; }
+bool IsCurrentPlayer() { return session::DoorSession.UserName == Game().CurrentPlayer; }
+
+void MessageLine() {
+  session::GotoXY(Port(), Echo(), 22, 1);
+  session::ClearToEndOfLine(Port(), Echo());
+}
+
+void RedText() {
+  if (Ansi()) Send("\x1b[1m\x1b[31m");
+}
+
+void Apologise(const std::string& text) {
+  session::GotoXY(Port(), Echo(), 22, 1);
+  RedText();
+  Send(text);
+  session::PressAnyKey(Port(), Echo());
+}
+
+void Redraw() {
+  ShowBoardScreen();
+  DrawGameState(store::SelectedGame, store::PlayerPosition);
+}
+
+void ReloadGame() {
+  store::NewGameState();
+  store::LoadGame(store::SelectedGame);
+}
+
+uint8_t UpperKey() { return session::KitUpCase(session::GetKey(Port(), Echo())); }
+
+bool CommandKey(uint8_t key) {
+  switch (key) {
+    case 'C': case 'D': case 'G': case 'H': case 'L': case 'P': case 'Q': case 'S': case 'U':
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Discard() {
+  if (!IsCurrentPlayer() || TurnTaken) {
+    Apologise("Sorry, It is NOT your turn!  ");
+  } else if (DiscardTiles(store::PlayerPosition)) {
+    TurnTaken = true;
+    DrawRack(store::PlayerPosition);
+    store::AddHistoryCode('#');
+  }
+  MessageLine();
+}
+
+void Play() {
+  if (TurnTaken && !PlayRejected) {
+    Apologise("Sorry, You already made your move! ");
+    MessageLine();
+    return;
+  }
+  if (!IsCurrentPlayer()) {
+    Apologise("Sorry, It is NOT your turn!  ");
+    MessageLine();
+    return;
+  }
+  EnterMove();
+  if (PlayRejected) ReloadGame();
+  Redraw();
+  if (TurnTaken && PlayRejected) TurnTaken = false;
+}
+
+// Before the start: the vote. Ends the visit.
+void ChangeVote() {
+  store::GameIndexRecord& game = Game();
+  if (!game.VoteStart[store::PlayerPosition]) {
+    uint8_t key = 0;
+    do {
+      session::GotoXY(Port(), Echo(), 22, 1);
+      Send("Do you wish to change your Vote to Start? [Y/N]: ");
+      key = UpperKey();
+    } while (key != 'Y' && key != 'N' && !WaitOver());
+    if (key == 'Y') game.VoteStart[store::PlayerPosition] = true;
+  }
+  if (game.VoteStart[store::PlayerPosition] && lobby::VotesAllowStart(store::SelectedGame)) {
+    lobby::StartGame(store::SelectedGame);
+  }
+  if (!game.Started) {
+    store::SaveGameIndex();
+    MessageLine();
+    session::SendLine(Port(), Echo(), "You will now have to wait for the other Players to Vote!");
+    session::ClearToEndOfLine(Port(), Echo());
+    session::PressAnyKey(Port(), Echo());
+  }
+}
+
+void Pass() {
+  if (!IsCurrentPlayer() || TurnTaken) {
+    Apologise("Sorry, It is NOT your turn!  ");
+  } else {
+    session::GotoXY(Port(), Echo(), 22, 1);
+    RedText();
+    Send("Do You Really Want to Pass your Turn? [Y/n] ");
+    uint8_t key = 0;
+    do {
+      key = UpperKey();
+    } while (key != 'Y' && key != 'N' && !WaitOver());
+    if (key == 'Y') {
+      Game().Passed[store::PlayerPosition] = true;
+      store::AddHistoryCode('$');
+      TurnTaken = true;
+    }
+  }
+  MessageLine();
+}
+
+void Undo() {
+  if (!TurnTaken) return;
+  store::NewGameState();
+  PlayRejected = false;
+  TurnTaken = false;
+  store::LoadGame(store::SelectedGame);
+  Redraw();
+}
+
+// Runs one command; true when the visit ends.
+bool RunCommand(uint8_t key, char gameDigit) {
+  switch (key) {
+    case 'C':
+      if (lobby::Concede(gameDigit)) {
+        lobby::FinishConcededGame(gameDigit);
+        return true;
+      }
+      return false;
+    case 'D': Discard(); return false;
+    case 'G':
+      session::DoorSession.AnsiGraphics = !session::DoorSession.AnsiGraphics;
+      Redraw();
+      return false;
+    case 'H': ShowHelp(); Redraw(); return false;
+    case 'L': ShowHistory(); Redraw(); return false;
+    case 'P': Play(); return false;
+    case 'S':
+      if (!Game().Started) {
+        ChangeVote();
+        return true;
+      }
+      Pass();
+      return false;
+    case 'U': Undo(); return false;
+    case 'Q':
+      if (TurnTaken) EndTurn();
+      return true;
+    default: return false;
+  }
+}
+
+void Prompt() {
+  const std::string minutes = std::to_string(session::DoorSession.MinutesRemaining);
+  session::GotoXY(Port(), Echo(), 23, 1);
+  if (Ansi()) {
+    Send("\x1b[1m\x1b[36m(\x1b[33m" + minutes + "\x1b[36m min Remain)\x1b[32m Your Command? ");
+  } else {
+    Send("(" + minutes + " min Remain) Your Command? ");
+  }
+}
+
+void CommandLoop(char gameDigit) {
+  for (;;) {
+    if (WaitOver()) return;
+    if (!Game().Started) {
+      MessageLine();
+      Send("Note: This game has not been Started yet!");
+    }
+    Prompt();
+    uint8_t key = 0;
+    bool chat = false;
+    do {
+      key = UpperKey();
+      // F10 arrives as the extended-key prefix with its scan code still waiting locally; a
+      // typed D (the same character as the scan code) stays the discard command.
+      if (key == 0 && platform::KeyPressed()) chat = platform::ReadKey() == ChatScanCode;
+    } while (!chat && !CommandKey(key) && !WaitOver());
+    if (chat) {
+      session::ChatMode(Port());
+      Redraw();
+      continue;
+    }
+    if (RunCommand(key, gameDigit)) return;
+  }
+}
+
+}  // namespace
+
+void ClearPlacedBy() {
+  for (int r = 1; r <= store::BoardSize; ++r) {
+    for (int c = 1; c <= store::BoardSize; ++c) store::Board[r][c].PlacedBy = 0;
+  }
+}
+
+void EndTurn() {
+  session::DoorSession.GamesChanged = true;
+  store::GameIndexRecord& game = Game();
+  game.Passed[store::PlayerPosition] = false;
+  game.LastPlayed[store::PlayerPosition] = session::CutText(session::DateTimeText(), LastPlayedWidth);
+  ClearPlacedBy();
+  store::DrawTiles(store::Players[store::PlayerPosition]);
+  store::AdvanceCurrentPlayer(session::DoorSession.UserName);
+  ++store::PlayNumber;
+  store::SaveGame(store::SelectedGame);
+}
+
+void PlayYourHand() {
+  PlayRejected = false;
+  TurnTaken = false;
+  uint8_t key = 0;
+  do {
+    session::GotoXY(Port(), Echo(), 22, 1);
+    session::ClearToEndOfLine(Port(), Echo());
+    Send("Enter Game Number [1..9] (Q to Quit): ");
+    key = session::GetKey(Port(), Echo());
+  } while (!(key >= '1' && key <= '9') && key != 'Q' && key != 'q' && !WaitOver());
+  if (!(key >= '1' && key <= '9') || WaitOver()) return;
+
+  const char digit = static_cast<char>(key);
+  if (!store::FindPlayerInGame(digit, session::DoorSession.UserName)) {
+    MessageLine();
+    RedText();
+    session::SendLine(Port(), Echo(), "You have not Joined this Game!");
+    session::PressAnyKey(Port(), Echo());
+  } else {
+    ReloadGame();
+    Redraw();
+    if (store::GameCompleted) {
+      MessageLine();
+      if (Ansi()) Send("\x1b[1m\x1b[32m");
+      session::SendLine(Port(), Echo(), "This game has been completed!");
+      session::PressAnyKey(Port(), Echo());
+    } else {
+      CommandLoop(digit);
+    }
+  }
+  Send(session::ColourReset);
+}
+
+}  // namespace play
