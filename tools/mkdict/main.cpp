@@ -42,6 +42,17 @@ std::string Problem(std::string& word) {
   return "";
 }
 
+std::string ErrorText(int error) {
+  switch (error) {
+    case platform::ErrFileNotFound: return "file not found";
+    case platform::ErrPathNotFound: return "path not found";
+    case platform::ErrAccessDenied: return "access denied";
+    case platform::ErrDiskRead: return "read error";
+    case platform::ErrDiskWrite: return "write error or disk full";
+    default: return "error " + std::to_string(error);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,7 +65,7 @@ int main(int argc, char** argv) {
   const std::string dictionaryPath = argv[2];
   std::string contents;
   if (int error = platform::ReadWholeFile(listPath, contents); error != 0) {
-    std::cerr << "mkdict: cannot read the word list " << listPath << " (error " << error << ")\n";
+    std::cerr << "mkdict: cannot read the word list " << listPath << ": " << ErrorText(error) << "\n";
     return 1;
   }
 
@@ -96,8 +107,8 @@ int main(int argc, char** argv) {
   }
   if (int error = platform::SaveFileAtomic(dictionaryPath, records.data(), records.size());
       error != 0) {
-    std::cerr << "mkdict: cannot write the dictionary " << dictionaryPath << " (error " << error
-              << ")\n";
+    std::cerr << "mkdict: cannot write the dictionary " << dictionaryPath << ": "
+              << ErrorText(error) << "\n";
     return 1;
   }
   std::cout << "mkdict: " << words.size() << " words written to " << dictionaryPath << "\n";
