@@ -1,0 +1,155 @@
+// The configuration file "Lexicade.Cfg": twelve positional lines read once at start-up, and
+// the choice of the BBS drop file from the keyword and directory of line 5.
+#include "session/config.h"
+
+#include <string>
+
+#include "platform/crt.h"
+#include "platform/dos.h"
+#include "session/session.h"
+#include "session/textutil.h"
+
+namespace session {
+
+DoorConfigRecord DoorConfig;
+
+namespace {
+
+constexpr const char* ConfigFileName = "Lexicade.Cfg";
+constexpr char CtrlZ = 26;
+constexpr char CR = 13;
+constexpr char LF = 10;
+
+// The file's text as DOS reads it: a carriage return ends a line (a line feed after it is
+// part of the line end, a lone one is an ordinary character) and Ctrl-Z ends the file.
+struct ConfigReader {
+  std::string Data;
+  std::size_t Pos = 0;
+};
+
+bool AtEnd(const ConfigReader& r) { return r.Pos >= r.Data.size() || r.Data[r.Pos] == CtrlZ; }
+
+void SkipLine(ConfigReader& r) {
+  while (!AtEnd(r) && r.Data[r.Pos] != CR) ++r.Pos;
+  if (AtEnd(r)) return;
+  ++r.Pos;
+  if (r.Pos < r.Data.size() && r.Data[r.Pos] == LF) ++r.Pos;
+}
+
+std::string ReadTextLine(ConfigReader& r, std::size_t width) {
+  std::string text;
+  while (!AtEnd(r) && r.Data[r.Pos] != CR && text.size() < width) text += r.Data[r.Pos++];
+  SkipLine(r);
+  return text;
+}
+
+// A number starts at the next character above blank, wherever it stands (an empty line is
+// skipped), and runs to the next character of code 32 or less; the rest of its line is skipped.
+int32_t ReadNumberLine(ConfigReader& r) {
+  while (!AtEnd(r) && static_cast<uint8_t>(r.Data[r.Pos]) <= 32) ++r.Pos;
+  std::string word;
+  while (!AtEnd(r) && static_cast<uint8_t>(r.Data[r.Pos]) > 32) word += r.Data[r.Pos++];
+  SkipLine(r);
+  if (word.empty()) return 0;  // the file ended first
+  std::size_t i = 0;
+  bool negative = false;
+  if (word[0] == '+' || word[0] == '-') {
+    negative = word[0] == '-';
+    i = 1;
+  }
+  if (i == word.size()) platform::RunError(platform::ErrInvalidNumeric);
+  int64_t value = 0;
+  for (; i < word.size(); ++i) {
+    if (word[i] < '0' || word[i] > '9') platform::RunError(platform::ErrInvalidNumeric);
+    value = value * 10 + (word[i] - '0');
+    if (value > 2147483648LL) platform::RunError(platform::ErrInvalidNumeric);
+  }
+  if (negative) value = -value;
+  if (value > 2147483647LL) platform::RunError(platform::ErrInvalidNumeric);
+  return static_cast<int32_t>(value);
+}
+
+int16_t PortFromName(const std::string& name) {
+  if (name.size() < 4) return 1;
+  char c = name[3];
+  return (c >= '1' && c <= '4') ? static_cast<int16_t>(c - '0') : 1;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+void ReadConfig(const std::string& argument, char& doorType) {
+  const std::string path = UpperText(argument) == "LOCAL" ? ConfigFileName : argument;
+  ConfigReader r;
+  int err = platform::ReadWholeFile(path, r.Data);
+  if (err == platform::ErrFileNotFound || err == platform::ErrPathNotFound ||
+      err == platform::ErrAccessDenied) {
+    platform::StdOutLine(argument + " file not found!  Halting...");
+    platform::Delay(500);
+    platform::Halt(0);
+  }
+  if (err != 0) platform::RunError(err);
+
+  DoorConfig.ComPortName = ReadTextLine(r, 25);
+  DoorSession.SysopFirstName = ReadTextLine(r, 25);
+  DoorSession.SysopLastName = ReadTextLine(r, 25);
+  DoorConfig.BulletinTitle = ReadTextLine(r, 25);
+  DoorConfig.DropFileLine = ReadTextLine(r, 79);
+  DoorConfig.DictionaryPath = ReadTextLine(r, 79);
+  DoorConfig.AnsiBulletinPath = ReadTextLine(r, 79);
+  DoorConfig.AsciiBulletinPath = ReadTextLine(r, 79);
+  DoorConfig.MaxGamesPerPlayer = static_cast<uint8_t>(ReadNumberLine(r) & 0xFF);
+  int32_t minutes = ReadNumberLine(r);
+  DoorConfig.IdleTimeout = (minutes > 0 && minutes <= 30) ? minutes * 60 : 600;
+  DoorSession.IdleSince = SecondsSinceMidnight();
+  DoorSession.ComPort = PortFromName(DoorConfig.ComPortName);
+  DoorConfig.LockedSpeed = UpperText(ReadTextLine(r, 25));
+  DoorConfig.CtsFlowControl = UpperText(ReadTextLine(r, 255)).find("NO") == std::string::npos;
+
+  std::string dropFile;
+  doorType = SelectDropFile(UpperText(DoorConfig.DropFileLine), dropFile);
+  DoorConfig.DoorType = doorType;
+  DoorConfig.DropFileLine = dropFile;
+}
+
+char SelectDropFile(const std::string& line, std::string& path) {
+  struct Keyword {
+    const char* Word;
+    char Type;
+  };
+  static constexpr Keyword Keywords[] = {{"QBBS", '1'},    {"GAP", '2'},     {"PCB", '3'},
+                                         {"GT", '4'},      {"GENESIS", '5'}, {"WILDCAT", '6'},
+                                         {"RBBS", '7'},    {"LYNX", '9'}};
+  char type = '0';
+  for (const Keyword& k : Keywords)
+    if (line.find(k.Word) != std::string::npos) type = k.Type;
+
+  std::size_t split = line.size();
+  while (split > 0 && !IsSeparator(line[split - 1])) --split;
+  const std::string dir = line.substr(0, split);
+  std::string name = line.substr(split);
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  name = CutText(name, 8);
+  // A line that ends in its directory names no node; such a BBS runs one node, node 1.
+  const char node = name.empty() ? '1' : name.back();
+
+  switch (type) {
+    case '0':
+      platform::StdOutLine("Invalid Door Type in Lexicade.Cfg File!");
+      platform::Halt(1);
+    case '1': path = dir + "Dorinfo1.Def"; break;
+    case '2': path = dir + "Door.Sys"; break;
+    case '3': path = dir + "PCBoard.Sys"; break;
+    case '4': path = dir + "GTUser.BBS"; break;
+    case '5':
+    case '6': path = dir + "CallInfo.BBS"; break;
+    case '7': path = dir + "DorInfo" + node + ".Def"; break;
+    case '9': path = dir + "ExtInfo" + node + ".QBS"; break;
+  }
+  path = CutText(path, 79);
+  return type;
+}
+
+}  // namespace session

@@ -1,0 +1,241 @@
+// The console layer: every screen goes to the caller over the serial port and is echoed on the
+// local screen, every key comes from the caller or the local keyboard. Also keeps the caller's
+// time, tests the carrier, runs the sysop's chat, draws the local status line, and opens and
+// closes the port.
+#include "session/console.h"
+
+#include <cmath>
+#include <string>
+
+#include "bbs/serial.h"
+#include "platform/crt.h"
+#include "platform/dos.h"
+#include "platform/hardware.h"
+#include "session/config.h"
+#include "session/session.h"
+#include "session/textutil.h"
+
+namespace session {
+
+namespace {
+
+constexpr int IdlePassMs = 30;  // one pass of a key or line wait sleeps at most this long
+constexpr std::size_t FileBlockSize = 3072;
+constexpr uint16_t ReceiveRingSize = 128;
+constexpr uint16_t TransmitRingSize = 4096;
+
+constexpr uint8_t Esc = 27;
+
+// When the modem dropped clear-to-send since the last look, hold on until it is back; a lost
+// carrier ends the wait too, since a modem that hung up never raises CTS again.
+void WaitForClearToSend(int port) {
+  uint8_t status = bbs::ComModemStatus(port);
+  if (!(status & bbs::MsrDeltaCts)) return;
+  while (!(status & bbs::MsrCts) && (status & bbs::MsrCarrier)) {
+    platform::IdleWait(IdlePassMs);
+    status = bbs::ComModemStatus(port);
+  }
+}
+
+int32_t SecondsSince(int32_t then, int32_t now) {
+  int32_t d = now - then;
+  return now < then ? d + 86400 : d;
+}
+
+uint16_t BaudFromSpeed(const std::string& speed) {
+  char first = speed.size() > 0 ? speed[0] : ' ';
+  char second = speed.size() > 1 ? speed[1] : ' ';
+  switch (first) {
+    case '1': return second == '9' ? 19200 : 1200;
+    case '2': return 2400;
+    case '3': return second == '8' ? 38400 : 300;
+    case '4': return 4800;
+    case '9': return 9600;
+    default: return 2400;
+  }
+}
+
+[[noreturn]] void PortFailed(int port) {
+  platform::StdOutLine("Unable to initialize Com" + std::to_string(port));
+  platform::Halt(0);
+}
+
+}  // namespace
+
+void SendChar(int port, bool echo, uint8_t c) {
+  if (!DoorSession.LocalMode) {
+    if (DoorConfig.CtsFlowControl) WaitForClearToSend(port);
+    for (;;) {
+      bool carrierGone = !CarrierPresent(port);
+      if (bbs::ComPutByte(port, c) || carrierGone) break;
+      platform::IdleWait(IdlePassMs);
+    }
+  }
+  if (echo) EchoLocal(c);
+}
+
+void SendText(int port, bool echo, const std::string& text) {
+  for (char c : text) SendChar(port, echo, static_cast<uint8_t>(c));
+}
+
+void SendLine(int port, bool echo, const std::string& text) {
+  SendText(port, echo, text);
+  SendChar(port, echo, 10);
+  SendChar(port, echo, 13);
+}
+
+void ClearScreen(int port, bool echo) { SendText(port, echo, "\x1b[2J"); }
+
+void ClearToEndOfLine(int port, bool echo) { SendText(port, echo, "\x1b[K"); }
+
+void GotoXY(int port, bool echo, int row, int column) {
+  SendText(port, echo, "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+}
+
+void EchoLocal(uint8_t c) { platform::StdOutWrite(c); }
+
+bool CarrierPresent(int port) {
+  if (DoorSession.LocalMode) return true;
+  return (bbs::ComModemStatus(port) & bbs::MsrCarrier) != 0;
+}
+
+uint8_t GetKey(int port, bool /*echo*/) {
+  DoorSession.IdleSince = SecondsSinceMidnight();
+  if (DoorSession.LocalMode) {
+    DoorSession.MinutesRemaining = MinutesLeft(DoorSession.SessionStart, DoorSession.MinutesAllowed);
+    return platform::ReadKey();
+  }
+  if (DoorConfig.CtsFlowControl) WaitForClearToSend(port);
+  uint8_t received = 0;
+  bool localKey = false, carrier = false;
+  for (;;) {
+    DoorSession.MinutesRemaining = MinutesLeft(DoorSession.SessionStart, DoorSession.MinutesAllowed);
+    carrier = CarrierPresent(port);
+    localKey = platform::KeyPressed();
+    bool got = bbs::ComGetByte(port, received);
+    if (got || localKey || DoorSession.MinutesRemaining == 0 || !carrier) break;
+    platform::IdleWait(IdlePassMs);
+  }
+  if (!localKey && carrier && DoorSession.MinutesRemaining > 0) return received;
+  if (localKey) return platform::ReadKey();
+  return 0;
+}
+
+std::string ReadLine(int port, bool /*echo*/) {
+  if (DoorSession.LocalMode) return CutText(platform::CrtReadLine(25), 25);
+  std::string text;
+  for (;;) {
+    uint8_t c = GetKey(port, false);
+    if (!CarrierPresent(port) || DoorSession.MinutesRemaining == 0) break;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ' ') {
+      if (text.size() < 25) text += static_cast<char>(c);
+    } else if (c == 8) {
+      if (!text.empty()) text.pop_back();
+    } else if (c == 13 || c == 10) {
+      break;
+    } else if (c == Esc) {
+      text.clear();
+      break;
+    }
+  }
+  return text;
+}
+
+void PressAnyKey(int port, bool echo) {
+  SendText(port, echo, DoorSession.AnsiGraphics ? "\x1b[36mPress Any Key..." : "Press Any Key...");
+  GetKey(port, false);
+  SendText(port, echo, ColourReset);
+}
+
+int16_t MinutesLeft(int32_t start, int16_t allowed) {
+  int32_t now = SecondsSinceMidnight();
+  int32_t used = static_cast<int32_t>(std::lround(SecondsSince(start, now) / 60.0));
+  int32_t left = allowed - used;
+  if (left < 0) left = 0;
+  if (left > 0 && SecondsSince(DoorSession.IdleSince, now) > DoorConfig.IdleTimeout) left = 0;
+  return static_cast<int16_t>(left);
+}
+
+void ChatMode(int port) {
+  platform::CrtWindow(1, 19, 80, 25);
+  platform::CrtClrScr();
+  platform::CrtWrite("Chat Mode Active - Press <ESC> to Quit\r\n");
+  SendLine(port, true, "Hello, this is " + DoorSession.SysopFirstName);
+  for (;;) {
+    uint8_t waiting = 0;
+    if (platform::KeyPressed()) {
+      uint8_t k = platform::ReadKey();
+      if (k == 0) k = platform::ReadKey();
+      if (k == Esc) break;
+      if (k == 13 || k == 10)
+        SendLine(port, true, "");
+      else
+        SendChar(port, true, k);
+    } else if (bbs::ComPeekByte(port, waiting)) {
+      uint8_t c = GetKey(port, true);
+      SendChar(port, true, c);
+      if (c == 13 || c == 10) SendLine(port, true, "");
+      if (c == Esc) break;
+    } else {
+      platform::IdleWait(IdlePassMs);
+    }
+  }
+  platform::CrtWindow(1, 1, 80, 25);
+}
+
+void ShowStatusLine() {
+  DoorSessionRecord& s = DoorSession;
+  platform::CrtTextColor(0);
+  platform::CrtTextBackground(7);
+  if (s.UserLocation.empty() || s.UserLocation[0] != '(') s.UserLocation = CapitalizeName(s.UserLocation);
+  if (!s.ConnectSpeed.empty() && s.ConnectSpeed[0] == 'L') s.ConnectSpeed = "Local";
+  const std::string blanks(79, ' ');
+  platform::CrtGotoXY(1, 24);
+  platform::CrtWrite(blanks);
+  platform::CrtGotoXY(1, 25);
+  platform::CrtWrite(blanks);
+  // Kept within its row: a long name and place must not run into row 25 or scroll the screen.
+  platform::CrtGotoXY(1, 24);
+  platform::CrtWrite(CutText(s.UserName + "  " + s.UserLocation + "   Time=" +
+                                 std::to_string(s.MinutesAllowed) + " Baud=" + s.ConnectSpeed,
+                             79));
+  platform::CrtGotoXY(1, 25);
+  platform::CrtWrite("[F10]=Chat Mode");
+  platform::CrtGotoXY(65, 25);
+  platform::CrtWrite(ProgramTitle);
+  platform::CrtTextColor(14);
+  platform::CrtTextBackground(0);
+}
+
+bool OpenComPort(int port) {
+  uint16_t baud = BaudFromSpeed(DoorSession.ConnectSpeed);
+  if (!DoorSession.LocalMode) {
+    if (!bbs::ComOpen(port, baud, 'N', 8, 1, ReceiveRingSize, TransmitRingSize, true)) PortFailed(port);
+    if (!bbs::ComSetFlowControl(port, !DoorConfig.CtsFlowControl)) PortFailed(port);
+  }
+  return true;
+}
+
+void CloseComPort(int port) {
+  if (!DoorSession.LocalMode) bbs::ComClose(port, false);
+}
+
+void SendFile(int port, bool echo, const std::string& name) {
+  platform::DosFile f;
+  if (platform::OpenFile(f, name, platform::OpenMode::Read) != 0) {
+    platform::StdOutText("The file: " + name + " was not found!");
+    platform::Halt(0);
+  }
+  uint8_t block[FileBlockSize];
+  for (;;) {
+    std::size_t got = 0;
+    int err = platform::ReadFile(f, block, sizeof block, got);
+    if (err != 0) platform::RunError(err);
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got; ++i) SendChar(port, echo, block[i]);
+    if (!CarrierPresent(port)) break;
+  }
+  platform::CloseFile(f);
+}
+
+}  // namespace session

@@ -1,0 +1,139 @@
+// The main menu: redraws the command screen on each pass, shows the minutes left in the prompt,
+// waits for a command key and calls the part of the door that owns the command.
+#include "session/menu.h"
+
+#include <string>
+
+#include "lobby/finalscores.h"
+#include "lobby/joinvote.h"
+#include "lobby/leaving.h"
+#include "lobby/listings.h"
+#include "platform/crt.h"
+#include "platform/dos.h"
+#include "play/boarddisplay.h"
+#include "play/turn.h"
+#include "session/console.h"
+#include "session/session.h"
+#include "store/gameindex.h"
+
+namespace session {
+
+namespace {
+
+constexpr const char* CommandKeys = "CFGJKLPQRSVWY";
+constexpr uint8_t ChatKey = 68;  // F10's scan code, the letter D
+
+bool IsCommandKey(uint8_t key) {
+  return key != 0 && std::string(CommandKeys).find(static_cast<char>(key)) != std::string::npos;
+}
+
+bool IsSysopKey(uint8_t key) { return key == 'F' || key == 'K' || key == 'R'; }
+
+uint8_t AsciiUpper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
+
+void DrawMenu() {
+  const DoorSessionRecord& s = DoorSession;
+  const int port = s.ComPort;
+  const bool echo = s.LocalEcho;
+  ClearScreen(port, echo);
+  ShowStatusLine();
+  GotoXY(port, echo, 1, 15);
+  if (s.AnsiGraphics) SendText(port, echo, "\x1b[1m\x1b[32m");
+  SendLine(port, echo, "Welcome to Lexicade Door v3.0f");
+  SendLine(port, echo, " ");
+  if (s.AnsiGraphics) SendText(port, echo, "\x1b[33m");
+  static constexpr const char* Lines[] = {
+      "     <C>oncede (Resign)            <S>tatus of Game",
+      "     <G>raphics Toggle             <V>iew Game in Progress",
+      "     <J>oin a Game                 <Y>our Status in Games",
+      "     <L>ist Games and Players      <W>inners Bulletin",
+      "     <P>lay your Hand              <Q>uit to BBS",
+  };
+  for (std::size_t i = 0; i < std::size(Lines); ++i) {
+    SendLine(port, echo, Lines[i]);
+    if (i + 1 < std::size(Lines)) SendLine(port, echo, "");
+  }
+  if (s.IsSysop) {
+    SendLine(port, echo, " ");
+    if (s.AnsiGraphics) SendText(port, echo, "\x1b[1m\x1b[31m");
+    SendLine(port, echo, "Sysop Commands:  <F>inal Score    <K>ill Game    <R>emove InActive Players");
+    SendLine(port, echo, ColourReset);
+  }
+  GotoXY(port, echo, 22, 1);
+  const std::string m = std::to_string(s.MinutesRemaining);
+  if (s.AnsiGraphics) {
+    SendText(port, echo,
+             "\x1b[1m\x1b[36m(\x1b[33m" + m + "\x1b[36m min Remain)\x1b[32m Your Command? ");
+    SendText(port, echo, ColourReset);
+  } else {
+    SendText(port, echo, "(" + m + " min Remain) Your Command? ");
+  }
+}
+
+// Keys outside the command set, and the sysop's keys from anyone else, get no reply at all.
+uint8_t ReadCommandKey() {
+  const DoorSessionRecord& s = DoorSession;
+  for (;;) {
+    uint8_t key;
+    do {
+      key = AsciiUpper(GetKey(s.ComPort, s.LocalEcho));
+    } while (!(IsCommandKey(key) || platform::KeyPressed() || s.MinutesRemaining == 0 ||
+               !CarrierPresent(s.ComPort)));
+    if (platform::KeyPressed() && key == 0) key = platform::ReadKey();
+    if (IsSysopKey(key) && !s.IsSysop) continue;
+    return key;
+  }
+}
+
+// C and K ask for the game first; a 'Q' (also a wait that gave up) leaves the command.
+void Concession() {
+  char digit = lobby::AskGameNumber();
+  if (digit == 'Q') return;
+  if (lobby::Concede(digit)) lobby::FinishConcededGame(digit);
+}
+
+void Kill() {
+  char digit = lobby::AskGameNumber();
+  if (digit == 'Q') return;
+  store::SelectedGame = static_cast<int16_t>(digit - '0');
+  lobby::KillGame(store::SelectedGame);
+}
+
+}  // namespace
+
+void MainMenu() {
+  DoorSessionRecord& s = DoorSession;
+  bool quit = false;
+  do {
+    if (!CarrierPresent(s.ComPort) || s.MinutesRemaining <= 0) break;
+    DrawMenu();
+    switch (ReadCommandKey()) {
+      case 'C': Concession(); break;
+      case 'F': lobby::SysopFinalScore(); break;
+      case 'G': s.AnsiGraphics = !s.AnsiGraphics; break;
+      case 'J': lobby::JoinGame(); break;
+      case 'K': Kill(); break;
+      case 'L': lobby::ListGames(); break;
+      case 'P': play::PlayYourHand(); break;
+      case 'Q': quit = true; break;
+      case 'R': lobby::RemovePlayer(); break;
+      case 'S': lobby::ShowGameStatus(); break;
+      case 'V': play::ViewGame(); break;
+      case 'W': lobby::ShowWinners(); break;
+      case 'Y': lobby::ShowYourStatus(); break;
+      case ChatKey: ChatMode(s.ComPort); break;
+      default: break;
+    }
+  } while (!quit && CarrierPresent(s.ComPort) && s.MinutesRemaining > 0);
+
+  if (s.MinutesRemaining <= 0) {
+    GotoXY(s.ComPort, s.LocalEcho, 22, 1);
+    SendLine(s.ComPort, s.LocalEcho,
+             s.AnsiGraphics ? "\x1b[1m\x1b[32mYour Time is Up!  You will be able to play again tomorrow."
+                            : "Your Time is Up!  You will be able to play again tomorrow.");
+    SendLine(s.ComPort, s.LocalEcho, " ");
+    platform::Delay(3000);
+  }
+}
+
+}  // namespace session

@@ -1,0 +1,163 @@
+// Program entry of the door: start-up in its fixed order (error log handler, configuration,
+// caller, port, opening screen), the main menu, and the closing texts with the exit code that
+// tells the BBS whether the game bulletin was rewritten. Also the local log-in and the handler
+// that logs every run-time error in "Errors.Dat".
+#include "session/session.h"
+
+#include <string>
+
+#include "bbs/dropfiles.h"
+#include "bbs/serial.h"
+#include "lobby/finalscores.h"
+#include "lobby/listings.h"
+#include "platform/crt.h"
+#include "platform/dos.h"
+#include "session/config.h"
+#include "session/console.h"
+#include "session/menu.h"
+#include "session/textutil.h"
+#include "store/gamefile.h"
+
+namespace session {
+
+DoorSessionRecord DoorSession;
+
+namespace {
+
+// Who the sysop should tell about the errors logged; the second line of a new "Errors.Dat".
+constexpr const char* SupportContact = "your Sysop";
+constexpr const char* ErrorLogName = "Errors.Dat";
+
+platform::ExitProcedure ReplacedExitProc = nullptr;
+
+void WriteLogLine(platform::DosFile& f, const std::string& line) {
+  std::string bytes = line + "\r\n";
+  platform::WriteFile(f, bytes.data(), bytes.size());
+}
+
+[[noreturn]] void StartUpStop(const std::string& message, int code) {
+  platform::StdOutLine(message);
+  platform::Halt(code);
+}
+
+// A name of nothing but blanks is no name: it would seat a player nobody can be told apart by.
+bool IsBlankName(const std::string& name) {
+  return name.find_first_not_of(" \t") == std::string::npos;
+}
+
+void ClosingTexts() {
+  const int port = DoorSession.ComPort;
+  const bool echo = DoorSession.LocalEcho;
+  ClearScreen(port, echo);
+  if (DoorSession.AnsiGraphics) SendText(port, echo, "\x1b[1m\x1b[32m");
+  SendLine(port, echo, "Thank you for playing Lexicade (TM) Door v3.0f");
+  SendLine(port, echo, ColourReset);
+  platform::Delay(2000);
+  SendLine(port, echo, "Returning to Board!");
+  SendLine(port, echo, "Please Wait!");
+  SendLine(port, echo, ColourReset);
+}
+
+}  // namespace
+
+std::string CutText(const std::string& text, std::size_t width) {
+  return text.size() > width ? text.substr(0, width) : text;
+}
+
+void ErrorExitHandler() {
+  platform::ExitProc = ReplacedExitProc;
+  if (platform::ErrorAddr == 0) return;
+  const bool isNew = !platform::FileExists(ErrorLogName);
+  platform::DosFile f;
+  if (platform::OpenFile(f, ErrorLogName, platform::OpenMode::Append) == 0) {
+    if (isNew) {
+      WriteLogLine(f, "The following Error Codes and Addresses were generated!");
+      WriteLogLine(f, std::string("Please notify ") + SupportContact);
+      WriteLogLine(f, "");
+    }
+    const uint32_t address = platform::ErrorAddr;
+    WriteLogLine(f, "Error Code Generated: " + std::to_string(platform::ExitCode) + " Address: " +
+                        HexWord(static_cast<uint16_t>(address >> 16)) + ":" +
+                        HexWord(static_cast<uint16_t>(address & 0xFFFF)));
+    platform::CloseFile(f);
+  }
+  platform::ErrorAddr = 0;
+}
+
+void LocalLogin() {
+  platform::StdOutLine("Welcome to Lexicade Door v3.0f!");
+  platform::StdOutLine("");
+  platform::StdOutLine("Local Playing Mode - Please enter your Full Name below!");
+  platform::StdOutLine("");
+  platform::StdOutText("Please Log-In: ");
+  std::string name = CutText(platform::CrtReadLine(25), 25);
+  if (IsBlankName(name)) StartUpStop("Local Play Aborted!", 0);
+  DoorSession.UserName = CapitalizeName(name);
+  DoorSession.IsSysop =
+      DoorSession.UserName == DoorSession.SysopFirstName + " " + DoorSession.SysopLastName;
+}
+
+int DoorMain() {
+  bbs::ComInit();
+  ReplacedExitProc = platform::ExitProc;
+  platform::ExitProc = ErrorExitHandler;
+
+  DoorSessionRecord& s = DoorSession;
+  s.GamesChanged = false;
+  s.IsSysop = false;
+  s.LocalEcho = true;
+  store::NewGameState();
+  platform::CrtClrScr();
+
+  if (platform::ParamCount() != 1) {
+    platform::StdOutLine("Syntax:  LexiDoor [Lexicade.Cfg | Local]");
+    platform::Delay(500);
+    platform::Halt(0);
+  }
+  const std::string argument = platform::ParamStr(1);
+  char doorType = '0';
+  if (UpperText(argument) == "LOCAL") {
+    s.LocalMode = true;
+    ReadConfig(argument, doorType);
+    LocalLogin();
+    s.ConnectSpeed = "Local";
+    s.UserLocation = "(Local Mode)";
+    s.AnsiGraphics = true;
+    s.SessionStart = SecondsSinceMidnight();
+    s.MinutesAllowed = 60;
+  } else {
+    ReadConfig(argument, doorType);
+    bbs::ReadDropFile(doorType, DoorConfig.DropFileLine);
+    // An empty line 11 locks no speed, like NO or NONE.
+    if (!s.LocalMode && !DoorConfig.LockedSpeed.empty() && DoorConfig.LockedSpeed[0] != 'N')
+      s.ConnectSpeed = DoorConfig.LockedSpeed;
+    s.UserName = CapitalizeName(s.UserName);
+    s.IsSysop = s.UserName == CapitalizeName(s.SysopFirstName + " " + s.SysopLastName);
+  }
+
+  s.MinutesRemaining = MinutesLeft(s.SessionStart, s.MinutesAllowed);
+  OpenComPort(s.ComPort);
+  if (CarrierPresent(s.ComPort))
+    SendFile(s.ComPort, s.LocalEcho, s.AnsiGraphics ? "openscr.ans" : "openscr.asc");
+  if (CarrierPresent(s.ComPort)) {
+    PressAnyKey(s.ComPort, s.LocalEcho);
+    ClearScreen(s.ComPort, s.LocalEcho);
+    lobby::ShowYourStatus();
+    MainMenu();
+  }
+
+  if (CarrierPresent(s.ComPort)) {
+    ClosingTexts();
+    if (s.GamesChanged) {
+      lobby::WriteDoorBulletin();
+      CloseComPort(s.ComPort);
+      return 1;
+    }
+  } else {
+    platform::StdOutLine("Loss of Carrier (Com" + std::to_string(s.ComPort) + ") Detected!");
+  }
+  CloseComPort(s.ComPort);
+  return 0;
+}
+
+}  // namespace session
