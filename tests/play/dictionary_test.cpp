@@ -1,0 +1,100 @@
+// Dictionary look-up over small hand-built dictionary files.
+#include "play/dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "session/config.h"
+#include "tests/play/wordfixture.h"
+
+namespace {
+
+using wordfixture::Record;
+using wordfixture::WriteDictionary;
+using wordfixture::WriteFile;
+
+struct LookUpCase {
+  const char* word;
+  bool found;
+};
+
+void ExpectLookUps(const std::string& path, const std::vector<LookUpCase>& cases) {
+  for (const LookUpCase& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(play::LookUpWordIn(path, c.word), c.found);
+  }
+}
+
+TEST(LookUpWord, FindsEveryWordAndNothingElse) {
+  std::string path = WriteDictionary(
+      "groups.dic", {"AA", "AAH", "AAL", "AB", "ABA", "BE", "BED", "BEE", "CAT", "ZZZ"});
+  ExpectLookUps(path, {{"AA", true},   {"AAH", true},  {"AAL", true},  {"AB", true},
+                       {"ABA", true},  {"BE", true},   {"BED", true},  {"BEE", true},
+                       {"CAT", true},  {"ZZZ", true},  {"A", false},   {"AAA", false},
+                       {"AAX", false}, {"ABAC", false}, {"BEDS", false}, {"CA", false},
+                       {"ZZZZ", false}, {"ZZ", false}, {"", false},    {"aa", false}});
+}
+
+TEST(LookUpWord, WordsAloneInTheirGroupAtBothEnds) {
+  // AX alone at record 0 and ZO alone at the last record, each the only word of its group.
+  std::string path = WriteDictionary("ends.dic", {"AX", "BA", "BAD", "BAT", "ME", "ZO"});
+  ExpectLookUps(path, {{"AX", true}, {"ZO", true}, {"BAT", true}, {"ME", true},
+                       {"AA", false}, {"ZOO", false}, {"ZZ", false}, {"AXE", false}});
+}
+
+TEST(LookUpWord, SmallDictionaries) {
+  ExpectLookUps(WriteDictionary("one.dic", {"QI"}), {{"QI", true}, {"QA", false}, {"QIS", false}});
+  ExpectLookUps(WriteDictionary("two.dic", {"AB", "AD"}),
+                {{"AB", true}, {"AD", true}, {"AC", false}, {"AE", false}});
+  ExpectLookUps(WriteFile("empty.dic", ""), {{"QI", false}, {"", false}});
+}
+
+TEST(LookUpWord, BlanksInRecordsAreIgnored) {
+  std::string bytes = Record("CAT            ") + Record(" DOG") + Record("E G G") +
+                      std::string(1, '\3') + "HEN" + std::string(12, 'X');
+  std::string path = WriteFile("padded.dic", bytes);
+  ExpectLookUps(path, {{"CAT", true}, {"DOG", true}, {"EGG", true}, {"HEN", true},
+                       {"CAT ", false}, {"HENX", false}});
+}
+
+TEST(LookUpWord, MissingDictionaryFindsNothing) {
+  std::string path = ::testing::TempDir() + "absent.dic";
+  std::remove(path.c_str());
+  EXPECT_FALSE(play::LookUpWordIn(path, "CAT"));
+  session::DoorConfig.DictionaryPath = path;
+  EXPECT_FALSE(play::LookUpWord("CAT"));
+}
+
+TEST(LookUpWord, UsesTheConfiguredDictionary) {
+  session::DoorConfig.DictionaryPath = WriteDictionary("configured.dic", {"CAT", "DOG"});
+  EXPECT_TRUE(play::LookUpWord("DOG"));
+  EXPECT_FALSE(play::LookUpWord("COW"));
+}
+
+// Every present and absent word of dictionaries of 1 to 70 words is decided within
+// floor(log2(size)) + 1 record reads.
+TEST(LookUpWord, ReadsAboutLog2OfTheRecords) {
+  for (int size = 1; size <= 70; ++size) {
+    std::vector<std::string> words;
+    for (int i = 0; i < size; ++i)
+      words.push_back(std::string(1, static_cast<char>('A' + i / 26 % 26)) +
+                      static_cast<char>('A' + i % 26) + "B");
+    std::string path = WriteDictionary("sizes.dic", words);
+    const uint64_t limit = static_cast<uint64_t>(std::floor(std::log2(size))) + 1;
+    std::vector<std::string> probes = words;
+    for (const std::string& w : words) probes.push_back(w.substr(0, 2) + "A");  // just before
+    probes.push_back(words.back() + "Z");                                      // after the last
+    for (const std::string& probe : probes) {
+      SCOPED_TRACE(std::to_string(size) + " " + probe);
+      uint64_t before = play::LookUpRecordsRead;
+      EXPECT_EQ(play::LookUpWordIn(path, probe), probe.back() == 'B');
+      EXPECT_LE(play::LookUpRecordsRead - before, limit);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// Word scoring: boards of new and old tiles, their premiums, what the history records and
+// the points of the play.
+#include "play/scoring.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/testing.h"
+#include "play/turn.h"
+#include "play/validation.h"
+#include "session/config.h"
+#include "session/session.h"
+#include "store/gamefile.h"
+#include "tests/play/wordfixture.h"
+
+namespace {
+
+using wordfixture::Lay;
+
+struct Tiles {
+  int row, column;
+  bool down;
+  const char* word;
+  int16_t placedBy;
+};
+
+struct Premium {
+  int row, column;
+  int16_t letterFactor;
+  bool doubleWord, tripleWord;
+};
+
+class Scoring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::testing::Reset();
+    store::NewGameState();
+    wordfixture::PlainBoard();
+    session::DoorSession.LocalMode = true;
+    session::DoorSession.LocalEcho = true;
+    session::DoorSession.AnsiGraphics = false;
+    session::DoorSession.UserName = "Ann Smith";
+    session::DoorConfig.DictionaryPath = wordfixture::WriteDictionary(
+        "scoring.dic", {"AA", "AT", "CABBAGE", "CABBAGES", "CAT", "CATS", "TA", "TT", "ZA"});
+    play::PlayRejected = false;
+  }
+
+  static void Build(const std::vector<Tiles>& tiles, const std::vector<Premium>& premiums) {
+    for (const Tiles& t : tiles) Lay(t.row, t.column, t.down, t.word, t.placedBy);
+    for (const Premium& p : premiums) {
+      store::BoardSquare& square = store::Board[p.row][p.column];
+      square.LetterFactor = p.letterFactor;
+      square.DoubleWord = p.doubleWord;
+      square.TripleWord = p.tripleWord;
+    }
+  }
+
+  // The words and points of the history entries in use.
+  static std::vector<std::pair<std::string, int>> Recorded() {
+    std::vector<std::pair<std::string, int>> words;
+    for (int i = 1; i <= store::HistorySize && !store::History[i].Word.empty(); ++i)
+      words.emplace_back(store::History[i].Word, store::History[i].Points);
+    return words;
+  }
+};
+
+TEST_F(Scoring, BoardsOfOnePlay) {
+  struct Case {
+    const char* name;
+    std::vector<Tiles> tiles;
+    std::vector<Premium> premiums;
+    std::vector<std::pair<std::string, int>> recorded;
+    int tally;
+  };
+  const std::vector<Case> cases = {
+      {"CAT across the double-word centre", {{8, 7, false, "CAT", 1}}, {{8, 8, 1, true, false}},
+       {{"CAT", 10}}, 10},
+      {"a new letter on a triple-letter square",
+       {{8, 8, false, "AT", 0}, {8, 7, false, "C", 1}}, {{8, 7, 3, false, false}},
+       {{"CAT", 11}}, 11},
+      {"the same letter once its premium is used", {{8, 7, false, "CAT", 0}, {8, 10, false, "S", 1}},
+       {}, {{"CATS", 6}}, 6},
+      {"a blank Z scores 0 and still doubles", {{8, 8, false, "ZA", 1}}, {{8, 8, 0, true, false}},
+       {{"ZA", 2}}, 2},
+      {"a main word and two cross words",
+       {{8, 7, false, "CAT", 0}, {9, 8, false, "AT", 1}}, {},
+       {{"AA", 2}, {"TT", 2}, {"AT", 2}}, 6},
+      {"double-word squares at both ends", {{8, 5, false, "CABBAGE", 1}},
+       {{8, 5, 1, true, false}, {8, 11, 1, true, false}}, {{"CABBAGE", 56}}, 56},
+      {"two double-word squares, the word running on", {{8, 5, false, "CABBAGES", 1}},
+       {{8, 5, 1, true, false}, {8, 11, 1, true, false}}, {{"CABBAGES", 60}}, 60},
+      {"two double-word squares inside the word", {{8, 5, false, "CABBAGE", 1}},
+       {{8, 7, 1, true, false}, {8, 9, 1, true, false}}, {{"CABBAGE", 56}}, 56},
+      {"two triple-word squares", {{8, 5, false, "CABBAGE", 1}},
+       {{8, 5, 1, false, true}, {8, 11, 1, false, true}}, {{"CABBAGE", 126}}, 126},
+      {"a double then a triple", {{8, 5, false, "CABBAGE", 1}},
+       {{8, 5, 1, true, false}, {8, 8, 1, false, true}}, {{"CABBAGE", 84}}, 84},
+      {"a triple then a double", {{8, 5, false, "CABBAGE", 1}},
+       {{8, 6, 1, false, true}, {8, 11, 1, true, false}}, {{"CABBAGE", 84}}, 84},
+      {"premiums and letter factors down a column", {{7, 8, true, "CABBAGE", 1}},
+       {{7, 8, 2, false, false}, {9, 8, 3, true, false}}, {{"CABBAGE", 46}}, 46},  // (6+1+9+3+1+2+1) x 2
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Build(c.tiles, c.premiums);
+    play::ValidateBoard();
+    EXPECT_FALSE(play::PlayRejected);
+    EXPECT_EQ(Recorded(), c.recorded);
+    EXPECT_EQ(store::PointsTally, c.tally);
+  }
+}
+
+TEST_F(Scoring, CatAcrossTheCentreOfANewGame) {
+  store::NewGameState();  // the premium squares of a new game: the centre doubles the word
+  Lay(8, 7, false, "CAT", 1);
+  play::ValidateBoard();
+  EXPECT_FALSE(play::PlayRejected);
+  EXPECT_EQ(store::PointsTally, (3 + 1 + 1) * 2);
+}
+
+TEST_F(Scoring, HistoryEntriesKeepPlayNameAndKeys) {
+  store::PlayNumber = 258;
+  Build({{8, 7, false, "CAT", 1}}, {});
+  play::ValidateBoard();
+  ASSERT_FALSE(play::PlayRejected);
+  const store::PlayRecord& across = store::History[1];
+  EXPECT_EQ(across.Word, "CAT");
+  EXPECT_EQ(across.Points, 5);
+  EXPECT_EQ(across.PlayNo, 2);  // the low 8 bits of the play number
+  EXPECT_EQ(across.PlayerName, "Ann Smith");
+  // Along row 8 from column 7, three letters, ended by the empty square (8,10).
+  EXPECT_EQ((std::vector<int>{across.KeyRow, across.KeyEndRow, across.KeyCol, across.KeyEndCol}),
+            (std::vector<int>{8, 8, 10, 10}));
+
+  play::ClearPlacedBy();
+  Lay(9, 7, true, "ABBAGES", 1);  // CABBAGES down column 7 from the C of CAT to the bottom edge
+  play::ValidateBoard();
+  ASSERT_FALSE(play::PlayRejected);
+  const store::PlayRecord& down = store::History[2];
+  EXPECT_EQ(down.Word, "CABBAGES");
+  EXPECT_EQ(down.Points, 15);
+  // Down column 7 from row 8, eight letters, ended by its last letter at row 15.
+  EXPECT_EQ((std::vector<int>{down.KeyRow, down.KeyEndRow, down.KeyCol, down.KeyEndCol}),
+            (std::vector<int>{16, 15, 7, 7}));
+  EXPECT_EQ(store::PointsTally, 15);
+}
+
+TEST_F(Scoring, OldWordsAreNotScoredAgain) {
+  Build({{8, 7, false, "CAT", 1}}, {{8, 8, 1, true, false}});
+  play::ValidateBoard();
+  ASSERT_EQ(store::PointsTally, 10);
+  play::ClearPlacedBy();
+  play::ValidateBoard();
+  EXPECT_FALSE(play::PlayRejected);
+  EXPECT_EQ(store::PointsTally, 0);
+  EXPECT_EQ(Recorded(), (std::vector<std::pair<std::string, int>>{{"CAT", 10}}));
+}
+
+// The points of the play do not depend on earlier history entries nor on the players' scores,
+// so a missing or stale record of removed points cannot change them.
+TEST_F(Scoring, PlayPointsIgnoreEarlierPointsAndScores) {
+  store::History[1].Word = "CAT";
+  store::History[1].Points = 10;
+  store::History[2].Word = "#";
+  store::Players[1].Score = 99;
+  store::Players[2].Score = 7;
+  store::BonusCount = 1;
+  Build({{8, 7, false, "CAT", 0}, {8, 10, false, "S", 1}}, {});
+  play::ValidateBoard();
+  EXPECT_EQ(store::PointsTally, 6);
+  EXPECT_EQ(store::History[3].Word, "CATS");
+}
+
+TEST_F(Scoring, FullHistoryStillChecksAndScoresWords) {
+  for (int i = 1; i <= store::HistorySize; ++i) {
+    store::History[i].Word = "AA";
+    store::History[i].Points = 2;
+  }
+  Build({{8, 7, false, "CATS", 1}}, {{8, 8, 1, true, false}});
+  play::ValidateBoard();
+  EXPECT_FALSE(play::PlayRejected);
+  EXPECT_EQ(store::PointsTally, 12);
+  EXPECT_EQ(store::History[store::HistorySize].Word, "AA");
+
+  SetUp();
+  for (int i = 1; i <= store::HistorySize; ++i) store::History[i].Word = "AA";
+  Build({{8, 7, false, "CAX", 1}}, {});
+  platform::testing::QueueKeys(" ");
+  play::ValidateBoard();
+  EXPECT_TRUE(play::PlayRejected);
+}
+
+// A word down a column and a recorded word along a row that end beside the same empty square
+// share their text and history key; the new one is still scored.
+TEST_F(Scoring, NewWordWithTheKeyOfAnOldOneIsScored) {
+  store::History[1] = {1, "AT", 2, "Bob", 5, 5, 5, 5};
+  Build({{5, 3, false, "AT", 0}, {3, 5, true, "AT", 1}}, {});
+  play::StartPlayScoring();
+  play::ScoreWord("AT", 3, 5, 5, 5);
+  play::ComputePointsTally();
+  EXPECT_FALSE(play::PlayRejected);
+  EXPECT_EQ(store::PointsTally, 2);
+  EXPECT_EQ(store::History[2].Word, "AT");
+  EXPECT_EQ((std::vector<int>{store::History[2].KeyRow, store::History[2].KeyEndRow,
+                              store::History[2].KeyCol, store::History[2].KeyEndCol}),
+            (std::vector<int>{5, 5, 5, 5}));
+}
+
+TEST_F(Scoring, WordNotInTheDictionaryIsRefused) {
+  Build({{8, 7, false, "CAT", 0}, {9, 8, false, "X", 1}}, {});  // AX down column 8
+  platform::testing::QueueKeys(" ");
+  platform::testing::TakeConsoleOutput();
+  play::ValidateBoard();
+  EXPECT_TRUE(play::PlayRejected);
+  std::string shown = platform::testing::TakeConsoleOutput();
+  for (const char* line : {"The word AX was not found in the Dictionary.",
+                           "You will NOT be able to use this word at this time!",
+                           "If you feel that it is a valid word, please leave a message to the Sysop.",
+                           "After verification, the Sysop may add it to the dictionary for later use."}) {
+    SCOPED_TRACE(line);
+    EXPECT_NE(shown.find(line), std::string::npos);
+  }
+  EXPECT_TRUE(Recorded().empty());
+}
+
+}  // namespace

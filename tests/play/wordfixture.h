@@ -1,0 +1,57 @@
+// Fixtures of the word tests: small dictionary files with their 16-byte records built by hand
+// (a length byte, then the characters, zeros after them), and tiles laid on the current board.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "store/gamefile.h"
+
+namespace wordfixture {
+
+// One record: length byte, then the text, then zeros up to 16 bytes.
+inline std::string Record(const std::string& text) {
+  std::string record(16, '\0');
+  record[0] = static_cast<char>(text.size());
+  record.replace(1, text.size(), text);
+  return record;
+}
+
+// Writes the bytes as a file in the test's temporary directory and returns its path.
+inline std::string WriteFile(const std::string& name, const std::string& bytes) {
+  std::string path = ::testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(),
+                                                                 static_cast<long>(bytes.size()));
+  return path;
+}
+
+// A dictionary of the given words, which the caller lists in sorted order.
+inline std::string WriteDictionary(const std::string& name, const std::vector<std::string>& words) {
+  std::string bytes;
+  for (const std::string& w : words) bytes += Record(w);
+  return WriteFile(name, bytes);
+}
+
+// Lays the word's tiles from (row, column) across or down; placedBy marks them as this play's.
+inline void Lay(int row, int column, bool down, const std::string& word, int16_t placedBy) {
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    store::BoardSquare& square = down ? store::Board[row + i][column] : store::Board[row][column + i];
+    square.Letter = word.substr(i, 1);
+    square.PlacedBy = placedBy;
+  }
+}
+
+// Takes the premiums off every square, so that a test lays exactly the premiums it names.
+inline void PlainBoard() {
+  for (int r = 1; r <= store::BoardSize; ++r)
+    for (int c = 1; c <= store::BoardSize; ++c) {
+      store::Board[r][c].LetterFactor = 1;
+      store::Board[r][c].DoubleWord = false;
+      store::Board[r][c].TripleWord = false;
+    }
+}
+
+}  // namespace wordfixture
