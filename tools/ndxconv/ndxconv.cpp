@@ -1,0 +1,85 @@
+// The index converter's one pass: confirm, read the old index whole, check that it really is
+// one, convert all nine records in memory, then replace the file in one step.
+#include "tools/ndxconv/ndxconv.h"
+
+#include <cstdint>
+#include <string>
+
+#include "platform/crt.h"
+#include "platform/dos.h"
+#include "store/indexrecord.h"
+
+namespace ndxconv {
+namespace {
+
+constexpr std::size_t NameWidth = 25;
+
+store::GameIndexRecord DecodeOldRecord(const uint8_t* bytes) {
+  store::GameIndexRecord record;
+  for (int p = 1; p <= store::MaxPlayers; ++p) {
+    record.PlayerNames[p] = store::GetString(bytes + (p - 1) * (NameWidth + 1), NameWidth);
+    record.Passed[p] = bytes[133 + p - 1] != 0;
+    record.VoteStart[p] = bytes[137 + p - 1] != 0;
+  }
+  record.GameNumber = store::GetString(bytes + 104, 1);
+  record.CurrentPlayer = store::GetString(bytes + 106, NameWidth);
+  record.Started = bytes[132] != 0;
+  record.Completed = bytes[141] != 0;
+  return record;
+}
+
+}  // namespace
+
+std::string ConvertIndex(const std::string& oldIndex) {
+  const auto* oldBytes = reinterpret_cast<const uint8_t*>(oldIndex.data());
+  std::string converted(store::IndexRecordSize * store::GameCount, '\0');
+  auto* newBytes = reinterpret_cast<uint8_t*>(converted.data());
+  for (int k = 1; k <= store::GameCount; ++k) {
+    store::GameIndexRecord record = DecodeOldRecord(oldBytes + (k - 1) * OldIndexRecordSize);
+    store::EncodeIndexRecord(record, newBytes + (k - 1) * store::IndexRecordSize);
+  }
+  return converted;
+}
+
+int NdxConv() {
+  platform::StdOutLine("Lexicade Door Index File Converter");
+  platform::StdOutLine("");
+  platform::StdOutLine("This program will convert a Lexicade Door v3.0e Index file");
+  platform::StdOutLine("to a v3.0f Index file Only!");
+  platform::StdOutLine("");
+  platform::StdOutText("Continue? [y/N]: ");
+  std::string answer = platform::CrtReadLine(25);
+  if (answer != "y" && answer != "Y") return 0;
+
+  std::string contents;
+  int rc = platform::ReadWholeFile(IndexFileName, contents);
+  if (rc == platform::ErrFileNotFound) {
+    platform::StdOutLine("Index File NOT Found!");
+    platform::StdOutLine("");
+    platform::StdOutLine("This program MUST be run from your Lexicade Directory!");
+    return 0;
+  }
+  if (rc != 0) platform::RunError(rc);
+
+  // Only a file of exactly nine old records is converted: one already in the current layout
+  // would be garbled, and a damaged one would lose games.
+  if (contents.size() != OldIndexFileSize) {
+    if (contents.size() == store::IndexRecordSize * store::GameCount) {
+      platform::StdOutLine("This Index file is already a v3.0f Index file.");
+    } else {
+      platform::StdOutLine("This Index file is " + std::to_string(contents.size()) +
+                           " bytes long; a v3.0e Index file is " + std::to_string(OldIndexFileSize) +
+                           " bytes.");
+    }
+    platform::StdOutLine("Nothing was changed.");
+    return 0;
+  }
+
+  std::string converted = ConvertIndex(contents);
+  rc = platform::SaveFileAtomic(IndexFileName, converted.data(), converted.size());
+  if (rc != 0) platform::RunError(rc);
+  platform::StdOutLine("Update is Complete!");
+  return 0;
+}
+
+}  // namespace ndxconv
