@@ -110,6 +110,7 @@ void RemovePlayer() {
       session::ReadLine(session::DoorSession.ComPort, session::DoorSession.LocalEcho));
   if (!store::FindPlayerInGame(digit, name)) {
     At(22, 1);
+    ClearLine();  // the longer prompt and the typed name would show behind the message
     OutLine(name + " is NOT a Player in that Game!");
     Pause();
     return;

@@ -1,0 +1,136 @@
+// Joining a game and voting: the refusals, the seat and the vote saved, and the start that
+// the votes allow.
+#include "lobby/joinvote.h"
+
+#include <gtest/gtest.h>
+
+#include "lobby/listings.h"
+#include "platform/testing.h"
+#include "tests/lobby/lobbyfixture.h"
+
+namespace {
+
+using lobbyfixture::Field;
+using lobbyfixture::Int16;
+using lobbyfixture::LobbyTest;
+using lobbyfixture::ReadBytes;
+
+class JoinGameTest : public LobbyTest {
+ protected:
+  // A caller joins game digit with the vote key; extra keys answer the start's pauses.
+  static void Join(const std::string& name, const std::string& keys) {
+    session::DoorSession.UserName = name;
+    platform::testing::QueueKeys(keys);
+    lobby::JoinGame();
+  }
+};
+
+TEST_F(JoinGameTest, TheFirstJoinCreatesTheGameFileAndRecordsTheVote) {
+  store::SaveGameIndex();
+  Join("Ann Lee", "3y");
+  const lobbyfixture::Terminal screen = Screen();
+  EXPECT_EQ(screen.Line(1), "Your name has been added to Game: 3");
+  EXPECT_EQ(screen.Line(3), "Current Players:");
+  EXPECT_EQ(screen.Line(4), std::string(49, '-'));
+  EXPECT_EQ(screen.Line(5), "");  // nobody seated before the caller
+  EXPECT_EQ(screen.Line(7), "You may now place your Vote to:");
+  EXPECT_EQ(screen.Line(9), "(Y) Start the Game ASAP  OR");
+  EXPECT_EQ(screen.Line(10), "(N) Wait until more Players have joined");
+  EXPECT_EQ(screen.Line(12), "Your Vote [Y/N]?");
+
+  EXPECT_EQ(lobby::MyGameCount, 1);
+  const std::string game = ReadBytes("GameFil.3");
+  ASSERT_EQ(game.size(), 7427u);
+  EXPECT_EQ(game.substr(2250, 26), Field("Ann Lee", 25));
+  EXPECT_EQ(game.substr(2418, 2), Int16(1));
+  const std::string record = ReadBytes("Lexigam.Ndx").substr(2 * 226, 226);
+  EXPECT_EQ(record.substr(0, 26), Field("Ann Lee", 25));
+  EXPECT_EQ(record[221], '\x01');
+  EXPECT_EQ(record[216], '\x00');
+  EXPECT_FALSE(session::DoorSession.GamesChanged);
+}
+
+TEST_F(JoinGameTest, TheSecondPlayersVoteDecidesTheStart) {
+  struct Case { char firstVote, secondVote; bool starts; };
+  for (Case c : {Case{'Y', 'Y', true}, {'Y', 'N', false}, {'N', 'Y', false}}) {
+    SCOPED_TRACE(std::string(1, c.firstVote) + c.secondVote);
+    for (int g = 1; g <= 9; ++g) store::GameIndex[g] = store::EmptyGameIndexRecord(g);
+    std::remove("GameFil.1");
+    lobby::MyGameCount = 0;
+    Join("Ann Lee", std::string("1") + c.firstVote);
+    Join("Bo Chan", std::string("1") + c.secondVote + "xx");
+    EXPECT_EQ(store::GameIndex[1].Started, c.starts);
+    EXPECT_EQ(session::DoorSession.GamesChanged, c.starts);
+    EXPECT_EQ(store::GameIndex[1].VoteStart[2], c.secondVote == 'Y');
+    EXPECT_EQ(store::PlayerCount, 2);
+    const std::string record = ReadBytes("Lexigam.Ndx").substr(0, 226);
+    EXPECT_EQ(record[216], c.starts ? '\x01' : '\x00');
+    EXPECT_EQ(record.substr(190, 26), Field(c.starts ? store::Players[1].Name : "", 25));
+    EXPECT_EQ(store::Bag.size(), c.starts ? 86u : 100u);
+    session::DoorSession.GamesChanged = false;
+  }
+}
+
+TEST_F(JoinGameTest, ThreePlayersNeedTwoVotesToStartAndAFourthAlwaysStarts) {
+  session::DoorConfig.MaxGamesPerPlayer = 9;  // the count is the caller's; these are several
+  Join("Ann Lee", "2n");
+  Join("Bo Chan", "2n");
+  Join("Cy Dunn", "2y");
+  EXPECT_FALSE(store::GameIndex[2].Started);
+  Join("Di Eve", "2nxx");
+  EXPECT_TRUE(store::GameIndex[2].Started);
+  EXPECT_EQ(store::Bag.size(), 72u);
+
+  for (int g = 1; g <= 9; ++g) store::GameIndex[g] = store::EmptyGameIndexRecord(g);
+  Join("Ann Lee", "4n");
+  Join("Bo Chan", "4y");
+  Join("Cy Dunn", "4yxx");
+  EXPECT_TRUE(store::GameIndex[4].Started);
+}
+
+TEST_F(JoinGameTest, TheConfirmationListsThePlayersSeatedBefore) {
+  Join("Ann Lee", "5y");
+  Join("Bo Chan", "5n");
+  Join("Cy Dunn", "5n");
+  const lobbyfixture::Terminal screen = Screen();
+  EXPECT_EQ(screen.Line(5), "Ann Lee   Who votes to start the game ASAP!");
+  EXPECT_EQ(screen.Line(6), "Bo Chan   Who votes to wait for more players!");
+  EXPECT_EQ(screen.Line(7), "");
+}
+
+TEST_F(JoinGameTest, RefusalsChangeNothing) {
+  Join("Ann Lee", "6n");
+  const std::string index = ReadBytes("Lexigam.Ndx");
+  const std::string game = ReadBytes("GameFil.6");
+  struct Case { std::string name, keys, message; int count, limit; };
+  const Case cases[] = {
+      {"Bo Chan", "", "You are already involved in the Maximum Number of games per player!", 3, 3},
+      {"Bo Chan", "", "You are already involved in the Maximum Number of games per player!", 0, 0},
+      {"Ann Lee", "6", "You already are playing in this game!", 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    lobby::MyGameCount = static_cast<uint8_t>(c.count);
+    session::DoorConfig.MaxGamesPerPlayer = static_cast<uint8_t>(c.limit);
+    platform::testing::TakeConsoleOutput();
+    Join(c.name, c.keys + "x");
+    EXPECT_EQ(Screen().Line(22), c.message);
+    EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
+    EXPECT_EQ(ReadBytes("GameFil.6"), game);
+    EXPECT_EQ(lobby::MyGameCount, c.count);
+  }
+
+  store::GameIndex[8].Started = true;
+  session::DoorConfig.MaxGamesPerPlayer = 3;
+  Join("Bo Chan", "8x");
+  EXPECT_EQ(Screen().Line(22), "This game is already underway!");
+
+  Seat(7, {"A A", "B B", "C C", "D D"});
+  Join("Bo Chan", "7x");
+  EXPECT_EQ(Screen().Line(22), "There is no more room in this Game!");
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
+  EXPECT_FALSE(lobbyfixture::Exists("GameFil.7"));
+  EXPECT_FALSE(lobbyfixture::Exists("GameFil.8"));
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The lobby screens: the caller's games and the open ones (Y), all games (L), one game (S).
+#include "lobby/listings.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/testing.h"
+#include "tests/lobby/lobbyfixture.h"
+
+namespace {
+
+using lobbyfixture::LobbyTest;
+
+class ListingsTest : public LobbyTest {};
+
+TEST_F(ListingsTest, YourGamesTakeNineLinesAndAreCounted) {
+  Seat(2, {"Bo Chan", "Ann Lee"});
+  store::GameIndex[2].Started = true;
+  store::GameIndex[2].CurrentPlayer = "Ann Lee";
+  Seat(7, {"Ann Lee", "Cy Dunn"});
+  store::GameIndex[7].Started = true;
+  store::GameIndex[7].Completed = true;
+  store::GameIndex[7].CurrentPlayer = "Ann Lee";
+  Seat(9, {"Bo Chan", "Cy Dunn", "Di Eve", "Ed Fox"});
+  store::GameIndex[9].Started = true;
+  store::SaveGameIndex();
+  for (int g = 1; g <= 9; ++g) store::GameIndex[g] = store::EmptyGameIndexRecord(g);  // read back from disk
+
+  platform::testing::QueueKeys("x");
+  lobby::ShowYourStatus();
+  const lobbyfixture::Terminal screen = Screen();
+  EXPECT_EQ(screen.Line(1), "Games you are involved in:");
+  for (int g = 1; g <= 9; ++g) {
+    SCOPED_TRACE(g);
+    const std::string expected = g == 2   ? "You are a player in Game 2 and it is YOUR Turn!"
+                                 : g == 7 ? "You are a player in Game 7 Completed!"
+                                          : "";
+    EXPECT_EQ(screen.Line(2 + g), expected);
+  }
+  EXPECT_EQ(screen.Line(14), "Games needing another player:");
+  EXPECT_EQ(screen.Line(16), "1 3 4 5 6 8");
+  EXPECT_EQ(screen.Line(18), "Press Any Key...");
+  EXPECT_EQ(lobby::MyGameCount, 2);
+}
+
+TEST_F(ListingsTest, NoIndexMeansNoGamesAndNineOpenSlots) {
+  platform::testing::QueueKeys("x");
+  lobby::ShowYourStatus();
+  const lobbyfixture::Terminal screen = Screen();
+  for (int g = 1; g <= 9; ++g) EXPECT_EQ(screen.Line(2 + g), "");
+  EXPECT_EQ(screen.Line(12), "None");
+  EXPECT_EQ(screen.Line(15), "Games needing another player:");
+  EXPECT_EQ(screen.Line(17), "1 2 3 4 5 6 7 8 9");
+  EXPECT_EQ(lobbyfixture::ReadBytes("Lexigam.Ndx").size(), 2034u);
+  EXPECT_EQ(lobby::MyGameCount, 0);
+}
+
+TEST_F(ListingsTest, AllGamesWithTheirPlayersInColumns) {
+  Seat(1, {"Ann Lee", "Bo Chan", "Cy Dunn", "Di Eve"});
+  Seat(4, {"Ed Fox"});
+  Seat(6, {"Ann Lee", "Bo Chan"});
+  store::GameIndex[6].Completed = true;
+  platform::testing::QueueKeys("x");
+  lobby::ListGames();
+  const lobbyfixture::Terminal screen = Screen();
+  EXPECT_EQ(screen.Line(1), "Current Lexicade Games and Players:");
+  EXPECT_EQ(screen.Line(3), "Number  Players Names (In Order of Play)");
+  EXPECT_EQ(screen.Line(4), std::string(78, '-'));
+  EXPECT_EQ(screen.Line(6), "1 Ann Lee             Bo Chan            Cy Dunn            Di Eve");
+  EXPECT_EQ(screen.Line(7), "2");
+  EXPECT_EQ(screen.Line(9), "4 Ed Fox");
+  EXPECT_EQ(screen.Line(11), "6 This Game is Completed!");
+  EXPECT_EQ(screen.Line(14), "9");
+}
+
+TEST_F(ListingsTest, StatusOfAGameInEachState) {
+  Seat(3, {"Ann Lee", "Bo Chan"}, {true, false});
+  platform::testing::QueueKeys("x3x");  // a key that is no game number is ignored
+  lobby::ShowGameStatus();
+  lobbyfixture::Terminal screen = Screen();
+  EXPECT_EQ(screen.Line(1), "Status of Game: 3");
+  EXPECT_EQ(screen.Line(3), "Current Players:");
+  EXPECT_EQ(screen.Line(4), std::string(57, '-'));
+  EXPECT_EQ(screen.Line(5), "Ann Lee               Who votes to start the game ASAP!");
+  EXPECT_EQ(screen.Line(6), "Bo Chan               Who votes to wait for more players!");
+
+  store::GameIndex[3].Started = true;
+  store::GameIndex[3].CurrentPlayer = "Bo Chan";
+  store::GameIndex[3].LastPlayed[1] = "12/21/26  3:07 PM";
+  platform::testing::QueueKeys("3x");
+  lobby::ShowGameStatus();
+  screen = Screen();
+  EXPECT_EQ(screen.Line(3), "Game is in Progress!");
+  EXPECT_EQ(screen.Line(5), "Current Player:  Bo Chan");
+  EXPECT_EQ(screen.Line(7), "Players in Game:        Last Date  Played:");
+  EXPECT_EQ(screen.Line(9), "Ann Lee                 12/21/26  3:07 PM");
+  EXPECT_EQ(screen.Line(10), "Bo Chan");
+
+  store::GameIndex[3].Completed = true;
+  platform::testing::QueueKeys("3x");
+  lobby::ShowGameStatus();
+  screen = Screen();
+  EXPECT_EQ(screen.Line(3), "This Game has been Completed!");
+  EXPECT_EQ(screen.Line(5), "Press Any Key...");
+
+  platform::testing::QueueKeys("q");
+  lobby::ShowGameStatus();
+  screen = Screen();
+  EXPECT_EQ(screen.Line(22), "What game # [1..9] Q to Quit?");
+  EXPECT_EQ(screen.Line(1), "");
+}
+
+}  // namespace
