@@ -1,0 +1,225 @@
+"""The lobby through the real door: two local log-ins join game 1 and start it, the sysop
+finishes a game, a concession in a finished game, and a bulletin path that cannot be written.
+
+Every check of a file reads its bytes at the offsets of the record layouts."""
+
+import os
+import shutil
+import struct
+import tempfile
+import unittest
+
+from doorterm import DoorTerm, make_door_dir
+
+DISTRIBUTION = ("AAAAAAAAABBCCDDDDEEEEEEEEEEEEFFGGGHHIIIIIIIIIJKLLLLMMNNNNNN"
+                "OOOOOOOOPPQRRRRRRSSSSTTTTTTUUUUVVWWXYYZ??")
+
+
+def text_field(data, offset, capacity):
+    """A length-prefixed string of the given capacity."""
+    length = data[offset]
+    assert length <= capacity, (offset, length)
+    return data[offset + 1:offset + 1 + length].decode("cp437")
+
+
+def int16(data, offset):
+    return struct.unpack_from("<h", data, offset)[0]
+
+
+def index_record(door_dir, game):
+    with open(os.path.join(door_dir, "Lexigam.Ndx"), "rb") as f:
+        data = f.read()
+    assert len(data) == 2034, len(data)
+    r = data[226 * (game - 1):226 * game]
+    return {
+        "names": [text_field(r, 26 * i, 25) for i in range(4)],
+        "dates": [text_field(r, 104 + 21 * i, 20) for i in range(4)],
+        "number": text_field(r, 188, 1),
+        "current": text_field(r, 190, 25),
+        "started": r[216],
+        "votes": list(r[221:225]),
+        "completed": r[225],
+    }
+
+
+def game_file(door_dir, game):
+    with open(os.path.join(door_dir, f"GameFil.{game}"), "rb") as f:
+        data = f.read()
+    assert len(data) == 7427, len(data)
+    players = []
+    for k in range(4):
+        at = 2250 + 42 * k
+        players.append({
+            "name": text_field(data, at, 25),
+            "score": int16(data, at + 26),
+            "rack": "".join(text_field(data, at + 28 + 2 * s, 1) for s in range(7)),
+        })
+    return {
+        "players": players,
+        "count": int16(data, 2418),
+        "bag": text_field(data, 2420, 100),
+        "history": [text_field(data, 2525 + 49 * i + 1, 15) for i in range(100)],
+        "play_number": int16(data, 7425),
+    }
+
+
+class LobbyDoorTest(unittest.TestCase):
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="lexidoor-lobby-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+
+    def make_door(self, config=None):
+        return make_door_dir(self.tmp, config=config)
+
+    def log_in(self, door, name):
+        """Log in locally and go past the opening screen and the caller's games to the menu."""
+        door.wait_for("Please Log-In")
+        door.send(name + "\r")
+        door.wait_for("Press Any Key")
+        door.send(" ")
+        door.wait_for("Games needing another player:")
+        door.wait_for("Press Any Key")
+        door.send(" ")
+        door.wait_for("Your Command?")
+
+    def quit(self, door, code):
+        door.send("Q")
+        self.assertEqual(door.wait_exit(15), code)
+
+    def join(self, door_dir, name, game, vote, starts):
+        with DoorTerm(["LOCAL"], cwd=door_dir) as door:
+            self.log_in(door, name)
+            door.send("J")
+            door.wait_for("What game # would you like to join? [Q to Quit]")
+            door.send(str(game))
+            door.wait_for("Your Vote [Y/N]?")
+            self.assertEqual(door.row(1), f"Your name has been added to Game: {game}")
+            door.send(vote)
+            if starts:
+                door.wait_for("The Game is now ready to begin!")
+                self.assertEqual(door.row(22), "The Game is now ready to begin!")
+                door.send(" ")
+                door.wait_for("The game will proceed in the following order:")
+                door.wait_for("Press Any Key")
+                order = [door.row(4), door.row(5)]
+                door.send(" ")
+            else:
+                order = None
+            door.wait_for("Your Command?")
+            self.quit(door, 1 if starts else 0)
+            return order
+
+    def two_players_start_game_one(self, door_dir):
+        self.assertIsNone(self.join(door_dir, "ann lee", 1, "y", starts=False))
+        record = index_record(door_dir, 1)
+        self.assertEqual(record["names"], ["Ann Lee", "", "", ""])
+        self.assertEqual(record["votes"][0], 1)
+        self.assertEqual(record["started"], 0)
+        self.assertEqual(game_file(door_dir, 1)["count"], 1)
+        # Joining alone changed no game for the bulletin: the door ended with 0 and wrote none.
+        self.assertFalse(os.path.exists(os.path.join(door_dir, "lexiblt.asc")))
+        return self.join(door_dir, "bo chan", 1, "Y", starts=True)
+
+    def test_two_players_join_and_start_game_one(self):
+        door_dir = self.make_door()
+        order = self.two_players_start_game_one(door_dir)
+
+        record = index_record(door_dir, 1)
+        first, second = record["names"][0], record["names"][1]
+        self.assertEqual(sorted([first, second]), ["Ann Lee", "Bo Chan"])
+        self.assertEqual(record["names"][2:], ["", ""])
+        self.assertEqual(record["current"], first)
+        self.assertEqual(record["started"], 1)
+        self.assertEqual(record["completed"], 0)
+        self.assertEqual(record["votes"], [1, 1, 0, 0])
+        self.assertEqual(record["number"], "1")
+        for g in range(2, 10):
+            other = index_record(door_dir, g)
+            self.assertEqual((other["names"], other["number"], other["started"]),
+                             (["", "", "", ""], str(g), 0))
+
+        # The order screen named the same players in the same order, each with a tile.
+        self.assertTrue(order[0].startswith("Player 1 - " + first), order)
+        self.assertTrue(order[1].startswith("Player 2 - " + second), order)
+        for row in order:
+            self.assertRegex(row[39:], r"^You picked  -  [A-Z?]$")
+
+        game = game_file(door_dir, 1)
+        self.assertEqual(game["count"], 2)
+        self.assertEqual([p["name"] for p in game["players"]], [first, second, "", ""])
+        self.assertEqual([len(p["rack"]) for p in game["players"][:2]], [7, 7])
+        self.assertEqual(len(game["bag"]), 86)
+        tiles = game["bag"] + "".join(p["rack"] for p in game["players"])
+        self.assertEqual(sorted(tiles), sorted(DISTRIBUTION))
+        self.assertEqual(game["play_number"], 1)
+
+        # The start changed a game, so the call ended with 1 and wrote both bulletins.
+        with open(os.path.join(door_dir, "lexiblt.asc"), "rb") as f:
+            plain = f.read().split(b"\r\n")
+        self.assertEqual(plain[1], b"Lexicade Door Bulletin!")
+        self.assertEqual(plain[5], b"  1" + b" " * 14 + first.encode())
+        self.assertEqual(plain[6], b"  2" + b" " * 14)
+        with open(os.path.join(door_dir, "lexiblt.ans"), "rb") as f:
+            colour = f.read()
+        self.assertIn(b"\x1b[0m\x1b[1m\x1b[33m  1" + b" " * 14 + first.encode() + b"\r\n", colour)
+
+    def test_concession_in_a_finished_game_does_not_finish_it_again(self):
+        door_dir = self.make_door()
+        self.two_players_start_game_one(door_dir)
+
+        with DoorTerm(["LOCAL"], cwd=door_dir) as door:  # the sysop finishes game 1
+            self.log_in(door, "joe sysop")
+            door.send("F")
+            door.wait_for("Enter Game Number [1..9] (Q to Quit):")
+            door.send("1")
+            door.wait_for("Your Command?")
+            self.quit(door, 1)
+        finished = game_file(door_dir, 1)
+        self.assertEqual(index_record(door_dir, 1)["completed"], 1)
+        with open(os.path.join(door_dir, "Winners.Blt"), "rb") as f:
+            winners = f.read()
+        self.assertEqual(winners.count(b"\r\n"), 7)  # the heading and one winner
+
+        with DoorTerm(["LOCAL"], cwd=door_dir) as door:  # Ann Lee concedes the finished game
+            self.log_in(door, "ann lee")
+            door.send("C")
+            door.wait_for("Enter Game Number [1..9] (Q to Quit):")
+            door.send("1")
+            door.wait_for("Do you really want to Concede this Game? [Y/N]:")
+            door.send("y")
+            door.wait_for("You have been removed from Game Number 1")
+            door.send(" ")
+            door.wait_for("Your Command?")
+            self.quit(door, 1)
+
+        record = index_record(door_dir, 1)
+        self.assertEqual(record["names"], ["Bo Chan", "", "", ""])
+        self.assertEqual(record["completed"], 1)
+        game = game_file(door_dir, 1)
+        self.assertEqual(game["count"], 1)
+        bo = [p for p in finished["players"] if p["name"] == "Bo Chan"][0]
+        self.assertEqual(game["players"][0]["score"], bo["score"])  # racks not settled again
+        self.assertIn("^", game["history"])
+        with open(os.path.join(door_dir, "Winners.Blt"), "rb") as f:
+            self.assertEqual(f.read(), winners)  # no second winner's line
+
+    def test_a_bulletin_in_a_missing_directory_is_a_logged_run_time_error(self):
+        door_dir = self.make_door({8: "nodir/lexiblt.asc"})
+        with DoorTerm(["LOCAL"], cwd=door_dir) as door:
+            self.log_in(door, "joe sysop")
+            door.send("F")  # finishing an empty slot changes a game
+            door.wait_for("Enter Game Number [1..9] (Q to Quit):")
+            door.send("5")
+            door.wait_for("Your Command?")
+            door.send("Q")
+            self.assertEqual(door.wait_exit(15), 3)
+        with open(os.path.join(door_dir, "Errors.Dat"), "rb") as f:
+            self.assertIn(b"Error Code Generated: 3 Address: ", f.read())
+        with open(os.path.join(door_dir, "Winners.Blt"), "rb") as f:
+            self.assertTrue(f.read().endswith(b"\r\n" + b" " * 31 + b"0\r\n"))
+        self.assertEqual(index_record(door_dir, 5)["completed"], 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
