@@ -50,6 +50,10 @@ void CrtWindow(int x1, int y1, int x2, int y2) {
 }
 
 void CrtClrScr() {
+  if (windowLeft == 1 && windowTop == 1 && windowRight == 80 && windowBottom == 25) {
+    ConsoleWrite("\x1b[2J\x1b[1;1H");
+    return;
+  }
   std::string out;
   bool fullWidth = windowLeft == 1 && windowRight == 80;
   for (int row = windowTop; row <= windowBottom; ++row) {

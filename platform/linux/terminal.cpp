@@ -1,0 +1,129 @@
+// The local console's terminal. Raw mode while the door runs: no echo, no line editing, no
+// signal keys and no output processing, so the door's CR LF and escape sequences reach the
+// screen as sent and every key reaches the door. Standard input and output are not used when
+// they are the caller's line (LEXIDOOR_COMn=stdio).
+#include "platform/linux/terminal.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/linux/waitsources.h"
+
+namespace platform {
+namespace {
+bool opened = false;
+int inputFd = -1;
+int outputFd = -1;
+bool ownDescriptor = false;  // /dev/tty opened here
+bool utf8 = false;
+bool rawMode = false;
+struct termios savedMode;
+
+bool StdioIsCallersLine() {
+  for (int n = 1; n <= 4; ++n) {
+    std::string name = "LEXIDOOR_COM" + std::to_string(n);
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) continue;
+    if (std::strcmp(value, "stdio") == 0 || std::strncmp(value, "stdio,", 6) == 0) return true;
+  }
+  return false;
+}
+
+bool LocaleIsUtf8() {
+  const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string text(value);
+    for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return text.find("UTF-8") != std::string::npos || text.find("UTF8") != std::string::npos;
+  }
+  return false;
+}
+
+void EnterRawMode() {
+  if (tcgetattr(inputFd, &savedMode) != 0) return;
+  struct termios raw = savedMode;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(inputFd, TCSANOW, &raw) == 0) rawMode = true;
+}
+
+void TerminalExitHandler() { RestoreTerminal(); }
+}  // namespace
+
+bool TerminalOpen() {
+  if (!opened) {
+    opened = true;
+    if (!StdioIsCallersLine() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+      inputFd = STDIN_FILENO;
+      outputFd = STDOUT_FILENO;
+    } else {
+      int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (fd >= 0 && isatty(fd)) {
+        inputFd = outputFd = fd;
+        ownDescriptor = true;
+      } else if (fd >= 0) {
+        close(fd);
+      }
+    }
+    if (inputFd >= 0) {
+      EnsureSignalHandling();
+      utf8 = LocaleIsUtf8();
+      EnterRawMode();
+    }
+  }
+  return inputFd >= 0;
+}
+
+int TerminalInput() { return TerminalOpen() ? inputFd : -1; }
+
+bool TerminalUtf8() { return utf8; }
+
+void TerminalGone() {
+  RestoreTerminal();
+  if (ownDescriptor && inputFd >= 0) close(inputFd);
+  inputFd = outputFd = -1;
+}
+
+void TerminalWrite(const char* bytes, unsigned long count) {
+  if (!TerminalOpen()) return;
+  while (count > 0) {
+    ssize_t n = write(outputFd, bytes, count);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      TerminalGone();
+      return;
+    }
+    bytes += n;
+    count -= static_cast<unsigned long>(n);
+  }
+}
+
+void RestoreTerminal() {
+  if (rawMode && inputFd >= 0) tcsetattr(inputFd, TCSANOW, &savedMode);
+  rawMode = false;
+}
+
+void RestoreTerminalFromSignal() {
+  if (rawMode && inputFd >= 0) tcsetattr(inputFd, TCSANOW, &savedMode);
+}
+
+void InstallTerminalExitHandler() {
+  ExitProc = TerminalExitHandler;
+  std::atexit(RestoreTerminal);
+}
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+// The terminal that is the local console: which descriptors it is, its raw mode while the door
+// runs and the restoring of the user's settings on every way out.
+#pragma once
+
+namespace platform {
+
+// Opens the console on first use: standard input and output when both are a terminal (and are
+// not the caller's line), else /dev/tty, else none.
+bool TerminalOpen();
+int TerminalInput();   // -1 when there is no console
+bool TerminalUtf8();   // the terminal shows UTF-8: the door's upper half is converted
+void TerminalGone();   // the terminal hung up or closed: no console from now on
+void TerminalWrite(const char* bytes, unsigned long count);
+
+// Puts the terminal's handler at the tail of the exit chain (before main runs) and registers
+// the same restoring with atexit.
+void InstallTerminalExitHandler();
+void RestoreTerminal();
+void RestoreTerminalFromSignal();  // only async-signal-safe calls
+
+}  // namespace platform

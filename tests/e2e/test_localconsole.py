@@ -1,0 +1,66 @@
+"""The local console: raw mode while the door runs and restored after, typed keys with
+Backspace editing, the code page shown as UTF-8, and the signals that end the door."""
+
+import os
+import signal
+import sys
+import tempfile
+import termios
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import doorterm  # noqa: E402
+
+
+@unittest.skipUnless(os.path.exists(doorterm.DOOR_BINARY), "door not built")
+class LocalConsoleTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+        self.door_dir = doorterm.make_door_dir(self.tmp.name)
+
+    def assertCooked(self, door):
+        lflag = door.tty_attrs()[3]
+        self.assertTrue(lflag & termios.ECHO, "echo not restored")
+        self.assertTrue(lflag & termios.ICANON, "line editing not restored")
+        self.assertTrue(lflag & termios.ISIG, "signal keys not restored")
+
+    def test_raw_while_running_and_restored_on_each_signal(self):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(sig=sig.name):
+                with doorterm.DoorTerm(["LOCAL"], cwd=self.door_dir) as door:
+                    door.wait_for("Please Log-In:")
+                    lflag = door.tty_attrs()[3]
+                    self.assertFalse(lflag & (termios.ECHO | termios.ICANON | termios.ISIG))
+                    door.signal(sig)
+                    self.assertEqual(door.wait_exit(), 128 + sig)
+                    self.assertCooked(door)
+
+    def test_typed_line_is_edited_and_echoed(self):
+        with doorterm.DoorTerm(["LOCAL"], cwd=self.door_dir) as door:
+            door.wait_for("Please Log-In:")
+            door.send(b"jox" + doorterm.BACKSPACE + b"hn" + doorterm.LEFT + b" smith")
+            door.wait_for("Please Log-In: john smith")
+            self.assertNotIn("jox", door.text())
+            door.signal(signal.SIGTERM)
+            self.assertEqual(door.wait_exit(), 128 + signal.SIGTERM)
+
+    def test_opening_screen_shows_box_characters(self):
+        with doorterm.DoorTerm(["LOCAL"], cwd=self.door_dir) as door:
+            door.wait_for("Please Log-In:")
+            door.send(b"Ann Lee\r")
+            door.wait_until(lambda d: "\u2550" in d.text(), what="the double line of the screen")
+            self.assertNotIn("\ufffd", door.output_text())  # every byte valid UTF-8
+            door.signal(signal.SIGTERM)
+            door.wait_exit()
+            self.assertCooked(door)
+
+    def test_orderly_end_restores_the_terminal(self):
+        with doorterm.DoorTerm([], cwd=self.door_dir) as door:
+            door.wait_for("Syntax:")
+            self.assertEqual(door.wait_exit(), 0)
+            self.assertCooked(door)
+
+
+if __name__ == "__main__":
+    unittest.main()

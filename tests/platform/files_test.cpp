@@ -1,0 +1,168 @@
+// Files whatever their letter case: resolving paths in a temporary tree, creating under a
+// case-matched directory, the DOS error numbers, and the atomic rewrite that leaves the old
+// file alone when it fails.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/dos.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/lexifilesXXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    root = name;
+    fs::create_directories(root + "/Home/BBS");
+    fs::create_directories(root + "/Both");
+    fs::create_directories(root + "/both");
+    Write(root + "/Home/BBS/LexiGam.Ndx", "index");
+    Write(root + "/Both/A.TXT", "upper");
+    Write(root + "/both/a.txt", "lower");
+    Write(root + "/Home/plain", "p");
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  static void Write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string root;
+};
+
+TEST_F(FilesTest, ComponentsMatchWhateverTheirCase) {
+  struct Case { std::string given, expected; };
+  for (const Case& c : {
+           Case{"/HOME/BBS/LEXIGAM.NDX", "/Home/BBS/LexiGam.Ndx"},
+           {"/home/bbs/lexigam.ndx", "/Home/BBS/LexiGam.Ndx"},
+           {"\\Home\\bbs\\Lexigam.Ndx", "/Home/BBS/LexiGam.Ndx"},
+           {"/Both/a.txt", "/Both/A.TXT"},     // only the spelling that is missing is matched
+           {"/both/A.TXT", "/both/a.txt"},
+           {"/Both/A.TXT", "/Both/A.TXT"},     // the exact spelling wins over another match
+           {"/both/a.txt", "/both/a.txt"},
+           {"/HOME/BBS/", "/Home/BBS/"},
+           {"/HOME/New.Dat", "/Home/New.Dat"},  // a new file keeps the spelling given
+           {"/NOPE/BBS/X", "/NOPE/BBS/X"},      // nothing below a missing directory is matched
+       }) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(platform::ResolvePath(root + c.given), root + c.expected);
+  }
+}
+
+TEST_F(FilesTest, RelativePathsResolveInTheCurrentDirectory) {
+  fs::path old = fs::current_path();
+  fs::current_path(root + "/Home");
+  std::string resolved = platform::ResolvePath("bbs\\LEXIGAM.NDX");
+  std::string contents;
+  int error = platform::ReadWholeFile("BBS/lexigam.ndx", contents);
+  fs::current_path(old);
+  EXPECT_EQ(resolved, "BBS/LexiGam.Ndx");
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(contents, "index");
+}
+
+TEST_F(FilesTest, CreatedFileGoesIntoTheMatchedDirectory) {
+  platform::DosFile f;
+  ASSERT_EQ(platform::OpenFile(f, root + "/HOME/bbs/Errors.Dat", platform::OpenMode::Create), 0);
+  ASSERT_EQ(platform::WriteFile(f, "abc", 3), 0);
+  EXPECT_EQ(platform::CloseFile(f), 0);
+  EXPECT_EQ(Read(root + "/Home/BBS/Errors.Dat"), "abc");
+  EXPECT_FALSE(fs::exists(root + "/HOME"));
+}
+
+TEST_F(FilesTest, ErrorsAreDosNumbers) {
+  platform::DosFile f;
+  struct Case { std::string path; platform::OpenMode mode; int error; };
+  for (const Case& c : {
+           Case{"/Home/missing.dat", platform::OpenMode::Read, platform::ErrFileNotFound},
+           {"/Home/missing.dat", platform::OpenMode::ReadWrite, platform::ErrFileNotFound},
+           {"/NoDir/x.dat", platform::OpenMode::Read, platform::ErrPathNotFound},
+           {"/NoDir/x.dat", platform::OpenMode::Create, platform::ErrPathNotFound},
+           {"/Home/plain/x.dat", platform::OpenMode::Create, platform::ErrPathNotFound},
+           {"/Home", platform::OpenMode::Read, platform::ErrAccessDenied},
+       }) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(platform::OpenFile(f, root + c.path, c.mode), c.error);
+    EXPECT_EQ(f.Handle, -1);
+  }
+  EXPECT_EQ(platform::DeleteFile(root + "/Home/missing.dat"), platform::ErrFileNotFound);
+  EXPECT_EQ(platform::DeleteFile(root + "/home/PLAIN"), 0);
+  EXPECT_FALSE(fs::exists(root + "/Home/plain"));
+}
+
+TEST_F(FilesTest, ClosedFileIsError103) {
+  platform::DosFile f;
+  char buffer[4];
+  std::size_t got = 99;
+  EXPECT_EQ(platform::ReadFile(f, buffer, sizeof buffer, got), platform::ErrFileNotOpen);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(platform::WriteFile(f, "x", 1), platform::ErrFileNotOpen);
+  EXPECT_EQ(platform::SeekFile(f, 0), platform::ErrFileNotOpen);
+  EXPECT_EQ(platform::CloseFile(f), platform::ErrFileNotOpen);
+}
+
+TEST_F(FilesTest, ReadStopsShortAtTheEnd) {
+  platform::DosFile f;
+  ASSERT_EQ(platform::OpenFile(f, root + "/both/A.TXT", platform::OpenMode::Read), 0);
+  EXPECT_EQ(platform::FileSize(f), 5);
+  ASSERT_EQ(platform::SeekFile(f, 2), 0);
+  char buffer[10];
+  std::size_t got = 0;
+  EXPECT_EQ(platform::ReadFile(f, buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "wer");
+  EXPECT_EQ(platform::FilePosition(f), 5);
+  EXPECT_FALSE(platform::IsDevice(f));
+  platform::CloseFile(f);
+
+  ASSERT_EQ(platform::OpenFile(f, "/dev/null", platform::OpenMode::Read), 0);
+  EXPECT_TRUE(platform::IsDevice(f));
+  platform::CloseFile(f);
+}
+
+TEST_F(FilesTest, AppendAddsAtTheEnd) {
+  platform::DosFile f;
+  ASSERT_EQ(platform::OpenFile(f, root + "/HOME/PLAIN", platform::OpenMode::Append), 0);
+  ASSERT_EQ(platform::WriteFile(f, "q", 1), 0);
+  platform::CloseFile(f);
+  EXPECT_EQ(Read(root + "/Home/plain"), "pq");
+}
+
+TEST_F(FilesTest, AtomicSaveReplacesTheFileWhole) {
+  fs::permissions(root + "/Home/BBS/LexiGam.Ndx", fs::perms(0640));
+  ASSERT_EQ(platform::SaveFileAtomic(root + "/home/bbs/LEXIGAM.NDX", "new index", 9), 0);
+  EXPECT_EQ(Read(root + "/Home/BBS/LexiGam.Ndx"), "new index");
+  EXPECT_EQ(fs::status(root + "/Home/BBS/LexiGam.Ndx").permissions() & fs::perms::all, fs::perms(0640));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root + "/Home/BBS"), fs::directory_iterator()), 1);
+
+  ASSERT_EQ(platform::SaveFileAtomic(root + "/Home/BBS/GameFil.1", "", 0), 0);
+  EXPECT_TRUE(fs::exists(root + "/Home/BBS/GameFil.1"));
+  EXPECT_EQ(fs::file_size(root + "/Home/BBS/GameFil.1"), 0u);
+}
+
+TEST_F(FilesTest, FailedAtomicSaveLeavesTheOldFileAndNoTemporary) {
+  // The target is a directory: the rename over it fails after the temporary was written.
+  fs::create_directories(root + "/Home/BBS/Removed.Dat/inside");
+  EXPECT_EQ(platform::SaveFileAtomic(root + "/Home/BBS/Removed.Dat", "data", 4),
+            platform::ErrAccessDenied);
+  EXPECT_TRUE(fs::is_directory(root + "/Home/BBS/Removed.Dat/inside"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root + "/Home/BBS"), fs::directory_iterator()), 2);
+  EXPECT_EQ(Read(root + "/Home/BBS/LexiGam.Ndx"), "index");
+
+  // The directory is a file: nothing can be created in it.
+  EXPECT_EQ(platform::SaveFileAtomic(root + "/Home/plain/x.dat", "data", 4), platform::ErrPathNotFound);
+  EXPECT_EQ(Read(root + "/Home/plain"), "p");
+  EXPECT_EQ(platform::SaveFileAtomic(root + "/Missing/x.dat", "data", 4), platform::ErrPathNotFound);
+}
+
+}  // namespace
