@@ -42,19 +42,6 @@ int32_t SecondsSince(int32_t then, int32_t now) {
   return now < then ? d + 86400 : d;
 }
 
-uint16_t BaudFromSpeed(const std::string& speed) {
-  char first = speed.size() > 0 ? speed[0] : ' ';
-  char second = speed.size() > 1 ? speed[1] : ' ';
-  switch (first) {
-    case '1': return second == '9' ? 19200 : 1200;
-    case '2': return 2400;
-    case '3': return second == '8' ? 38400 : 300;
-    case '4': return 4800;
-    case '9': return 9600;
-    default: return 2400;
-  }
-}
-
 [[noreturn]] void PortFailed(int port) {
   platform::StdOutLine("Unable to initialize Com" + std::to_string(port));
   platform::Halt(0);
@@ -205,6 +192,19 @@ void ShowStatusLine() {
   platform::CrtWrite(ProgramTitle);
   platform::CrtTextColor(14);
   platform::CrtTextBackground(0);
+}
+
+uint16_t BaudFromSpeed(const std::string& speed) {
+  char first = speed.size() > 0 ? speed[0] : ' ';
+  char second = speed.size() > 1 ? speed[1] : ' ';
+  switch (first) {
+    case '1': return second == '9' ? 19200 : 1200;
+    case '2': return 2400;
+    case '3': return second == '8' ? 38400 : 300;
+    case '4': return 4800;
+    case '9': return 9600;
+    default: return 2400;
+  }
 }
 
 bool OpenComPort(int port) {

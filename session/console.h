@@ -24,6 +24,8 @@ void ShowStatusLine();
 bool OpenComPort(int port);
 void CloseComPort(int port);
 void SendFile(int port, bool echo, const std::string& name);
+// The port speed OpenComPort chooses from the first two characters of the connect speed.
+uint16_t BaudFromSpeed(const std::string& speed);
 
 // The colour reset sent after coloured texts in both display modes.
 inline constexpr const char* ColourReset = "\x1b[0m\x1b[1m\x1b[33m";
