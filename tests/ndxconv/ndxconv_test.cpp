@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/dos.h"
 #include "platform/testing.h"
 #include "tests/store/storefixture.h"
 #include "tools/ndxconv/ndxconv.h"
@@ -139,6 +140,21 @@ TEST_F(NdxConv, AFileOfAnyOtherLengthIsLeftAsItIs) {
     EXPECT_EQ(Run("y"), std::string(c.message) + "Nothing was changed.\r\n");
     EXPECT_EQ(ReadBytes("LexiGam.Ndx"), c.bytes);
   }
+}
+
+TEST_F(NdxConv, AnIndexThatCannotBeReadStopsWithItsError) {
+  std::filesystem::create_directory("LexiGam.Ndx");  // there, but no file to read
+  platform::testing::QueueConsoleLine("y");
+  try {
+    ndxconv::NdxConv();
+    FAIL() << "went on without the index";
+  } catch (const platform::testing::HaltException& e) {
+    EXPECT_EQ(e.Code, platform::ErrAccessDenied);
+  }
+  std::string output = platform::testing::TakeConsoleOutput();
+  EXPECT_NE(output.find("Continue? [y/N]: y\r\nThe Index file could not be read (error 5).\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory("LexiGam.Ndx"));
 }
 
 }  // namespace

@@ -255,6 +255,24 @@ TEST_F(StoreGameFile, AGameFileThatCannotBeReadIsNeverTakenForEmpty) {
   }
 }
 
+TEST_F(StoreGameFile, AFailedSaveStopsTheDoorBeforeTheIndexIsWritten) {
+  // A directory in the game file's place: the rename over it fails as a full disk would.
+  std::filesystem::create_directory("GameFil.2");
+  store::GameCompleted = true;
+  try {
+    store::SaveGame(2);
+    FAIL() << "a failed save went on";
+  } catch (const platform::testing::HaltException& e) {
+    EXPECT_NE(e.Code, 0);
+    EXPECT_NE(e.ErrorAddress, 0u);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory("GameFil.2"));
+  EXPECT_FALSE(std::filesystem::exists("Lexigam.Ndx"));
+  int left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) left += entry.path() != "./GameFil.2";
+  EXPECT_EQ(left, 0) << "a temporary file was left behind";
+}
+
 TEST_F(StoreGameFile, HistoryCodesFillTheFirstFreeEntry) {
   session::DoorSession.UserName = "Ann Lee";
   store::PlayNumber = 300;  // the entry keeps its low 8 bits

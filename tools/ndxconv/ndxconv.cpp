@@ -28,6 +28,14 @@ store::GameIndexRecord DecodeOldRecord(const uint8_t* bytes) {
   return record;
 }
 
+// A run-time error ends the program with its number as exit code; the sysop also gets a line
+// saying what went wrong, since this program keeps no error log.
+[[noreturn]] void Fail(const char* what, int code) {
+  platform::StdOutLine(std::string("The Index file could not be ") + what + " (error " +
+                       std::to_string(code) + ").");
+  platform::RunError(code);
+}
+
 }  // namespace
 
 std::string ConvertIndex(const std::string& oldIndex) {
@@ -59,7 +67,7 @@ int NdxConv() {
     platform::StdOutLine("This program MUST be run from your Lexicade Directory!");
     return 0;
   }
-  if (rc != 0) platform::RunError(rc);
+  if (rc != 0) Fail("read", rc);
 
   // Only a file of exactly nine old records is converted: one already in the current layout
   // would be garbled, and a damaged one would lose games.
@@ -77,7 +85,7 @@ int NdxConv() {
 
   std::string converted = ConvertIndex(contents);
   rc = platform::SaveFileAtomic(IndexFileName, converted.data(), converted.size());
-  if (rc != 0) platform::RunError(rc);
+  if (rc != 0) Fail("written", rc);
   platform::StdOutLine("Update is Complete!");
   return 0;
 }
