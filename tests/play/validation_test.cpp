@@ -100,6 +100,36 @@ TEST_F(Validation, UnconnectedWordMessage) {
   }
 }
 
+// With ANSI graphics the refusals carry their colours around the letter or word.
+TEST_F(Validation, ColouredRefusals) {
+  struct Case {
+    const char* name;
+    std::vector<Tiles> tiles;
+    const char* shown;
+  };
+  const std::vector<Case> cases = {
+      {"lone tile", {{8, 8, false, "A", 1}},
+       "\x1b[1m\x1b[31mThe Tile \x1b[33mA\x1b[31m is MisPlaced!"},
+      {"not connected", {{3, 3, false, "CAT", 1}},
+       "\x1b[0m\x1b[1m\x1b[33mThe word \x1b[1m\x1b[32mCAT\x1b[0m\x1b[1m\x1b[33m is either NOT "
+       "connected to any other"},
+      {"not in the dictionary", {{8, 7, false, "CAX", 1}},
+       "\x1b[1m\x1b[32mThe word \x1b[33mCAX\x1b[32m was not found in the Dictionary."},
+      {"off the line", {{8, 7, false, "C", 1}, {8, 9, false, "T", 1}},
+       "\x1b[32mLetters must ALL be placed in the same Column or Row!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    session::DoorSession.AnsiGraphics = true;
+    for (const Tiles& t : c.tiles) Lay(t.row, t.column, t.down, t.word, t.placedBy);
+    platform::testing::QueueKeys(" ");
+    play::ValidateBoard();
+    EXPECT_TRUE(play::PlayRejected);
+    EXPECT_NE(platform::testing::TakeConsoleOutput().find(c.shown), std::string::npos);
+  }
+}
+
 // The connection test looks at the squares on either side of the word, on the board only:
 // squares outside it (row 0, column 0 of the arrays) are marked to show they are not read.
 TEST_F(Validation, ConnectionLooksBesideTheWordOnTheBoard) {
