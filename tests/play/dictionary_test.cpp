@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -62,8 +61,7 @@ TEST(LookUpWord, BlanksInRecordsAreIgnored) {
 }
 
 TEST(LookUpWord, MissingDictionaryFindsNothing) {
-  std::string path = ::testing::TempDir() + "absent.dic";
-  std::remove(path.c_str());
+  std::string path = wordfixture::FixtureDirectory() + "absent.dic";
   EXPECT_FALSE(play::LookUpWordIn(path, "CAT"));
   session::DoorConfig.DictionaryPath = path;
   EXPECT_FALSE(play::LookUpWord("CAT"));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <random>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,9 +22,30 @@ inline std::string Record(const std::string& text) {
   return record;
 }
 
-// Writes the bytes as a file in the test's temporary directory and returns its path.
+// A directory of this test process alone (tests run in parallel, from several build trees),
+// removed when the process ends.
+inline const std::string& FixtureDirectory() {
+  struct Directory {
+    std::filesystem::path Path;
+    Directory() {
+      std::random_device random;
+      Path = std::filesystem::path(::testing::TempDir()) /
+             ("lexicade-words-" + std::to_string(random()) + "-" + std::to_string(random()));
+      std::filesystem::create_directories(Path);
+    }
+    ~Directory() {
+      std::error_code ignored;
+      std::filesystem::remove_all(Path, ignored);
+    }
+  };
+  static const Directory directory;
+  static const std::string path = directory.Path.string() + "/";
+  return path;
+}
+
+// Writes the bytes as a file in the fixture directory and returns its path.
 inline std::string WriteFile(const std::string& name, const std::string& bytes) {
-  std::string path = ::testing::TempDir() + name;
+  std::string path = FixtureDirectory() + name;
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(),
                                                                  static_cast<long>(bytes.size()));
   return path;
