@@ -109,4 +109,31 @@ TEST_F(ListingsTest, StatusOfAGameInEachState) {
   EXPECT_EQ(screen.Line(1), "");
 }
 
+TEST_F(ListingsTest, ColourIsSentOnlyInGraphicsModeAndTheResetAlways) {
+  Seat(4, {"Ann Lee"});
+  store::GameIndex[4].Started = true;
+  store::GameIndex[4].CurrentPlayer = "Ann Lee";
+  for (int g = 1; g <= 9; ++g) {
+    if (g != 3 && g != 4) store::GameIndex[g].Started = true;
+  }
+  struct Case { bool graphics; std::string open, mine; };
+  const Case cases[] = {
+      {false, "3 \x1b[0m\x1b[1m\x1b[33m\n\r",
+       "You are a player in Game 4 and it is YOUR Turn! \n\r"},
+      {true, "\x1b[1m\x1b[32m3 \x1b[0m\x1b[1m\x1b[33m\n\r",
+       "\x1b[1m\x1b[32mYou are a player in Game \x1b[36m4 \x1b[1m\x1b[32mand it is YOUR Turn! \n\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.graphics);
+    session::DoorSession.AnsiGraphics = c.graphics;
+    platform::testing::TakeConsoleOutput();
+    lobby::ListOpenGames();
+    EXPECT_EQ(platform::testing::TakeConsoleOutput(), c.open);
+    store::SaveGameIndex();
+    lobby::ListMyGames("Ann Lee");
+    const std::string mine = platform::testing::TakeConsoleOutput();
+    EXPECT_EQ(mine.substr(3 * 3, c.mine.size()), c.mine);  // after the lines of games 1 to 3
+  }
+}
+
 }  // namespace
