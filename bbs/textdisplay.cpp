@@ -21,6 +21,10 @@ constexpr uint8_t EndOfText = 0x1A;
 constexpr uint32_t KeptBack = 4096;        // left free for the read buffer
 constexpr uint16_t LineTextCapacity = 255;
 constexpr uint32_t PageStep = PageLines - 1;  // a page begins with the last line of the one before
+// No heap block is smaller than the free-list entry it holds once released.
+constexpr uint32_t SmallestBlock =
+    (sizeof(platform::FreeBlock) + platform::HeapGranularity - 1) / platform::HeapGranularity *
+    platform::HeapGranularity;
 
 bool Attached(const RawFileView& view) {
   return view.UserData.Signature[0] == 'T' && view.UserData.Signature[1] == 'J';
@@ -124,15 +128,19 @@ int BuildLineIndex(platform::DosFile& text, RawFileView& view, uint32_t& lineCou
   }
   FreeHuge(buffer, static_cast<int32_t>(bufferSize));
 
+  // The index is trimmed to its entries; a block and a released tail must each be able to
+  // hold a free-list entry, so the kept size is a whole block and a tail too small for an
+  // entry stays with it.
   const uint32_t used = scan.Count * static_cast<uint32_t>(IndexEntrySize);
-  const uint32_t kept = used == 0 ? 0 : platform::RoundBlock(used);
+  uint32_t kept = used == 0 ? 0 : std::max(platform::RoundBlock(used), SmallestBlock);
+  if (capacity - kept < SmallestBlock && kept != 0) kept = capacity;
   if (kept < capacity) FreeHuge(index + kept, static_cast<int32_t>(capacity - kept));
 
   platform::SeekFile(view.File, 0);
   view.UserData.Signature[0] = 'T';
   view.UserData.Signature[1] = 'J';
   view.UserData.IndexAddress = used == 0 ? nullptr : index;
-  view.UserData.IndexSize = used;
+  view.UserData.IndexSize = kept;
   view.UserData.LineCount = scan.Count;
   lineCount = scan.Count;
   return scan.Full ? IndexFull : IndexOk;

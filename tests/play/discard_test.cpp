@@ -1,0 +1,51 @@
+// Discards: the bag limit, the whole hand, chosen letters, and aborting.
+#include "play/discard.h"
+
+#include <gtest/gtest.h>
+
+#include "playfixture.h"
+#include "store/gamefile.h"
+
+namespace {
+
+using playfixture::PlayTest;
+
+TEST_F(PlayTest, DiscardsFollowTheirAnswers) {
+  struct Case {
+    const char* name;
+    std::size_t bag;
+    const char* rack;
+    std::string keys;
+    bool discarded;
+    const char* rackAfter;
+    const char* added;  // what the bag gained at its end
+  };
+  const Case cases[] = {
+      {"six in the bag", 6, "CATSXYZ", "x", false, "CATSXYZ", ""},
+      {"seven in the bag, whole hand", 7, "CATSXYZ", "H", true, ".......", "CATSXYZ"},
+      {"letters, none chosen", 20, "CATSXYZ", "L\r", true, "CATSXYZ", ""},
+      {"letter not on the rack", 20, "CATSXYZ", "LQ\r", true, "CATSXYZ", ""},
+      {"a letter held twice, typed twice", 20, "CAATSXY", "lAa\r", true, "C..TSXY", "AA"},
+      {"a blank", 20, "CATSXY?", "L?\r", true, "CATSXY.", "?"},
+      {"abort", 20, "CATSXYZ", "q", false, "CATSXYZ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    Rack(1, c.rack);
+    store::Bag = std::string(c.bag, 'E');
+    platform::testing::QueueKeys(c.keys);
+    EXPECT_EQ(play::DiscardTiles(1), c.discarded);
+    EXPECT_EQ(store::Bag, std::string(c.bag, 'E') + c.added);
+    EXPECT_EQ(RackText(1), c.rackAfter);
+  }
+}
+
+TEST_F(PlayTest, DiscardIsRefusedWithItsMessageBelowSevenTiles) {
+  store::Bag = "EEEEEE";
+  platform::testing::QueueKeys("x");
+  EXPECT_FALSE(play::DiscardTiles(1));
+  EXPECT_EQ(Screen().Line(22), "Discards are not allowed with fewer than 7 Tiles Remaining!");
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The game screen driven by keys: moves made in memory and saved only by Q, undo, passes,
+// apologies out of turn, the second move refused, the vote before the start.
+#include "play/turn.h"
+
+#include <gtest/gtest.h>
+
+#include "playfixture.h"
+#include "store/gamefile.h"
+#include "store/gameindex.h"
+#include "store/tiles.h"
+
+namespace {
+
+using playfixture::PlayTest;
+using playfixture::ReadBytes;
+
+void Type(const std::string& keys) { platform::testing::QueueKeys(keys); }
+
+// Reads game 1 and the index back from disk.
+void Reload() {
+  store::LoadGameIndex();
+  store::NewGameState();
+  store::LoadGame(1);
+}
+
+TEST_F(PlayTest, PlayThenUndoThenQuitLeavesTheGameAsSaved) {
+  Save();
+  const std::string game = ReadBytes("GameFil.1");
+  const std::string index = ReadBytes("Lexigam.Ndx");
+  Type("1P" "C6A6T\r" "U" "Q");
+  play::PlayYourHand();
+  EXPECT_EQ(ReadBytes("GameFil.1"), game);
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
+  EXPECT_FALSE(session::DoorSession.GamesChanged);
+}
+
+TEST_F(PlayTest, AcceptedPlayIsSavedWhenTheCallerLeaves) {
+  Save();
+  Type("1P" "C6A6T\r" "Q");
+  play::PlayYourHand();
+  Reload();
+  EXPECT_EQ(store::Players[1].Score, 10);
+  EXPECT_EQ(store::Board[8][9].Letter, "A");
+  EXPECT_EQ(store::Board[8][9].PlacedBy, 0);
+  EXPECT_EQ(RackText(1), "AAASXYZ");  // refilled from a bag of A's
+  EXPECT_EQ(store::Bag.size(), 17u);
+  EXPECT_EQ(store::GameIndex[1].CurrentPlayer, "Bob Ray");
+  EXPECT_EQ(store::PlayNumber, 2);
+  EXPECT_EQ(store::History[1].Word, "CAT");
+  EXPECT_TRUE(session::DoorSession.GamesChanged);
+}
+
+TEST_F(PlayTest, PassIsRecordedAndTheTurnMovesOn) {
+  Save();
+  Type("1S" "\rY" "Q");  // Enter is no answer to the pass question
+  play::PlayYourHand();
+  Reload();
+  EXPECT_EQ(store::History[1].Word, "$");
+  EXPECT_EQ(store::History[1].PlayerName, "Ann Lee");
+  EXPECT_EQ(store::History[1].PlayNo, 1);
+  EXPECT_FALSE(store::GameIndex[1].Passed[1]);
+  EXPECT_EQ(store::GameIndex[1].CurrentPlayer, "Bob Ray");
+  EXPECT_EQ(RackText(1), "CATSXYZ");
+  EXPECT_EQ(store::PlayNumber, 2);
+  EXPECT_FALSE(store::GameIndex[1].LastPlayed[1].empty());
+}
+
+TEST_F(PlayTest, SeatedPlayerOutOfTurnMayOnlyLookAndConcede) {
+  store::GameIndex[1].CurrentPlayer = "Bob Ray";
+  Save();
+  const std::string game = ReadBytes("GameFil.1");
+  Type("1" "Px" "Dx" "Sx" "Q");
+  play::PlayYourHand();
+  const std::string output = platform::testing::TakeConsoleOutput();
+  std::size_t apologies = 0;
+  for (std::size_t at = output.find("Sorry, It is NOT your turn!  "); at != std::string::npos;
+       at = output.find("Sorry, It is NOT your turn!  ", at + 1))
+    ++apologies;
+  EXPECT_EQ(apologies, 3u);
+  EXPECT_EQ(ReadBytes("GameFil.1"), game);
+}
+
+TEST_F(PlayTest, SecondPlayIsRefusedButARejectedOneMayBeTriedAgain) {
+  Save();
+  // X alone on the centre is refused; the editor opens again and CAT stands; P once more
+  // is the second move of the visit.
+  Type("1P" "X\r" "x" "P" "C6A6T\r" "Px" "Q");
+  play::PlayYourHand();
+  const std::string output = platform::testing::TakeConsoleOutput();
+  EXPECT_NE(output.find(" is MisPlaced!"), std::string::npos);
+  EXPECT_NE(output.find("Sorry, You already made your move! "), std::string::npos);
+  Reload();
+  EXPECT_EQ(store::Players[1].Score, 10);
+  EXPECT_TRUE(store::Board[8][8].Letter == "C");
+}
+
+TEST_F(PlayTest, NotSeatedOrCompletedGamesGoBackToTheMenu) {
+  struct Case { const char* name; const char* user; bool completed; const char* message; };
+  const Case cases[] = {
+      {"not seated", "Cy Dee", false, "You have not Joined this Game!"},
+      {"completed", "Ann Lee", true, "This game has been completed!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    store::GameCompleted = c.completed;
+    Save();
+    session::DoorSession.UserName = c.user;
+    Type("1x");  // the game, then the key for the message
+    play::PlayYourHand();
+    EXPECT_TRUE(Screen().Shows(c.message));
+  }
+}
+
+TEST_F(PlayTest, VotesBeforeTheStart) {
+  struct Case { const char* name; bool otherVoted; const char* answer; bool started; bool voted; };
+  const Case cases[] = {
+      {"first yes waits", false, "Yx", false, true},
+      {"no waits unchanged", false, "Nx", false, false},
+      {"second yes starts", true, "Yxxxxxxxx", true, true},  // keys for the start's pauses
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    store::GameIndexRecord& game = store::GameIndex[1];
+    game.Started = false;
+    game.VoteStart[1] = false;
+    game.VoteStart[2] = c.otherVoted;
+    game.CurrentPlayer.clear();
+    Rack(1, "");
+    Rack(2, "");
+    store::Bag = store::TileDistribution;
+    Save();
+    Type(std::string("1S") + c.answer);
+    play::PlayYourHand();
+    EXPECT_EQ(Screen().Shows("You will now have to wait for the other Players to Vote!"), !c.started);
+    store::LoadGameIndex();
+    EXPECT_EQ(store::GameIndex[1].Started, c.started);
+    EXPECT_EQ(store::GameIndex[1].VoteStart[1], c.voted);
+  }
+}
+
+}  // namespace
