@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "lobby/finalscores.h"
@@ -222,6 +223,25 @@ TEST_F(LeavingTest, RemovedPointsFileLayout) {
   lobby::ClearRemovedScore(3);
   EXPECT_EQ(ReadBytes("Removed.Dat"), Int16(1) + Int16(2) + Int16(0) + Int16(4) + Int16(5) +
                                           Int16(6) + Int16(7) + Int16(8) + Int16(-13));
+}
+
+// The file is rewritten through a new file renamed over it, never in place: a second name
+// for the old file still shows the old bytes afterwards.
+TEST_F(LeavingTest, RemovedPointsAreWrittenToANewFile) {
+  const std::string before = Int16(4) + std::string(16, '\0');
+  WriteBytes("Removed.Dat", before);
+  std::filesystem::create_hard_link("Removed.Dat", "old-removed");
+  Seat(1, {"Ann Lee"});
+  store::Players[1].Score = 3;
+  lobby::AddRemovedScore(1, "Ann Lee");
+  EXPECT_EQ(ReadBytes("Removed.Dat"), Int16(7) + std::string(16, '\0'));
+  EXPECT_EQ(ReadBytes("old-removed"), before);
+  lobby::ClearRemovedScore(1);
+  EXPECT_EQ(ReadBytes("Removed.Dat"), std::string(18, '\0'));
+  EXPECT_EQ(ReadBytes("old-removed"), before);
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) files += entry.is_regular_file();
+  EXPECT_EQ(files, 2u);  // no temporary file left behind
 }
 
 TEST_F(LeavingTest, AShortRemovedPointsFileIsARunTimeErrorAndStaysAsItWas) {
