@@ -1,0 +1,284 @@
+"""A game between two local players through the real door: both join game 1 and start it,
+the first to move lays a real word with the arrow keys and the letters of the rack, the turn
+ends with Q, the second reads the history and concedes, which ends the game with final
+scores. The board, the scores and the files are checked at each step; the draws are
+reproducible through LEXIDOOR_SEED.
+
+Every check of a file reads its bytes at the offsets of the record layouts."""
+
+import os
+import shutil
+import struct
+import tempfile
+import unittest
+from collections import Counter
+
+from doorterm import DoorTerm, RIGHT, SOURCE_DIR, make_door_dir
+
+DISTRIBUTION = ("AAAAAAAAABBCCDDDDEEEEEEEEEEEEFFGGGHHIIIIIIIIIJKLLLLMMNNNNNN"
+                "OOOOOOOOPPQRRRRRRSSSSTTTTTTUUUUVVWWXYYZ??")
+VALUES = dict(zip("ABCDEFGHIJKLMNOPQRSTUVWXYZ?",
+                  [1, 3, 3, 2, 1, 4, 2, 4, 1, 8, 5, 1, 3, 1, 1, 3, 10, 1, 1, 1, 1, 4, 4, 8, 4, 10, 0]))
+# Letter premiums of row 8, by column: the centre (8,8) is a double word.
+ROW8_LETTER_FACTOR = {4: 2, 12: 2}
+SEED = "7"
+
+
+def text_field(data, offset, capacity):
+    length = data[offset]
+    assert length <= capacity, (offset, length)
+    return data[offset + 1:offset + 1 + length].decode("cp437")
+
+
+def int16(data, offset):
+    return struct.unpack_from("<h", data, offset)[0]
+
+
+def index_record(door_dir, game):
+    with open(os.path.join(door_dir, "Lexigam.Ndx"), "rb") as f:
+        data = f.read()
+    assert len(data) == 2034, len(data)
+    r = data[226 * (game - 1):226 * game]
+    return {
+        "names": [text_field(r, 26 * i, 25) for i in range(4)],
+        "current": text_field(r, 190, 25),
+        "started": r[216],
+        "passed": list(r[217:221]),
+        "completed": r[225],
+    }
+
+
+def game_file(door_dir, game):
+    with open(os.path.join(door_dir, f"GameFil.{game}"), "rb") as f:
+        data = f.read()
+    assert len(data) == 7427, len(data)
+    board = {}
+    for r in range(1, 16):
+        for c in range(1, 16):
+            at = (r - 1) * 150 + (c - 1) * 10
+            board[r, c] = {
+                "letter": text_field(data, at, 1),
+                "factor": int16(data, at + 2),
+                "placed_by": int16(data, at + 6),
+                "double_word": data[at + 8],
+            }
+    players = []
+    for k in range(4):
+        at = 2250 + 42 * k
+        players.append({
+            "name": text_field(data, at, 25),
+            "score": int16(data, at + 26),
+            "rack": "".join(text_field(data, at + 28 + 2 * s, 1) for s in range(7)),
+        })
+    history = []
+    for i in range(100):
+        at = 2525 + 49 * i
+        history.append({"play": data[at], "word": text_field(data, at + 1, 15),
+                        "points": int16(data, at + 17), "name": text_field(data, at + 19, 25)})
+    return {
+        "board": board,
+        "players": players,
+        "count": int16(data, 2418),
+        "bag": text_field(data, 2420, 100),
+        "bonus_count": int16(data, 2523),
+        "history": history,
+        "play_number": int16(data, 7425),
+    }
+
+
+def dictionary_words():
+    with open(os.path.join(SOURCE_DIR, "data", "words.txt"), encoding="ascii") as f:
+        return [w.strip().upper() for w in f if 2 <= len(w.strip()) <= 7]
+
+
+def best_word(rack):
+    """The longest word the rack can lay (blanks standing in), first in order among equals,
+    with the letters that blanks stand for."""
+    held = Counter(rack)
+    best = None
+    for word in dictionary_words():
+        need = Counter(word)
+        missing = sum(max(0, n - held[ch]) for ch, n in need.items())
+        if missing <= held["?"] and (best is None or len(word) > len(best[0])):
+            best = (word, missing)
+    assert best is not None, rack
+    return best[0]
+
+
+def blank_letters(word, rack):
+    """Which positions of the word a blank fills: the door takes a held letter first, in the
+    order the letters are typed, and a blank only when none is left."""
+    held = Counter(rack)
+    blanks = set()
+    for i, ch in enumerate(word):
+        if held[ch] > 0:
+            held[ch] -= 1
+        else:
+            blanks.add(i)
+    return blanks
+
+
+def score_across_from_centre(word, blanks):
+    points = 0
+    for i, ch in enumerate(word):
+        value = 0 if i in blanks else VALUES[ch]
+        points += value * ROW8_LETTER_FACTOR.get(8 + i, 1)
+    return points * 2  # the centre's double word
+
+
+class PlayDoorTest(unittest.TestCase):
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="lexidoor-play-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.door_dir = make_door_dir(self.tmp)
+        self.env = {"LEXIDOOR_SEED": SEED}
+
+    def open_door(self):
+        return DoorTerm(["LOCAL"], cwd=self.door_dir, env=self.env)
+
+    def log_in(self, door, name):
+        door.wait_for("Please Log-In")
+        door.send(name + "\r")
+        door.wait_for("Press Any Key")
+        door.send(" ")
+        door.wait_for("Games needing another player:")
+        door.wait_for("Press Any Key")
+        door.send(" ")
+        door.wait_for("Your Command?")
+
+    def join(self, name, starts):
+        with self.open_door() as door:
+            self.log_in(door, name)
+            door.send("J")
+            door.wait_for("What game # would you like to join? [Q to Quit]")
+            door.send("1")
+            door.wait_for("Your Vote [Y/N]?")
+            door.send("Y")
+            if starts:
+                door.wait_for("The Game is now ready to begin!")
+                door.send(" ")
+                door.wait_for("The game will proceed in the following order:")
+                door.wait_for("Press Any Key")
+                door.send(" ")
+            door.wait_for("Your Command?")
+            door.send("Q")
+            self.assertEqual(door.wait_exit(15), 1 if starts else 0)
+
+    def open_game_screen(self, door):
+        door.send("P")
+        door.wait_for("Enter Game Number [1..9] (Q to Quit):")
+        door.send("1")
+        door.wait_for("min Remain) Your Command?")
+        door.settle()
+
+    def test_a_seeded_game_from_the_first_word_to_the_final_scores(self):
+        self.join("ann lee", starts=False)
+        self.join("bo chan", starts=True)
+        record = index_record(self.door_dir, 1)
+        first = record["current"]
+        seat = record["names"].index(first)
+        second = record["names"][1 - seat]
+        before = game_file(self.door_dir, 1)
+        rack = before["players"][seat]["rack"]
+        word = best_word(rack)
+        blanks = blank_letters(word, rack)
+        points = score_across_from_centre(word, blanks)
+        bonus = 50 if len(word) == 7 else 0
+
+        # The first player lays the word across from the centre and leaves with Q.
+        with self.open_door() as door:
+            self.log_in(door, first)
+            self.open_game_screen(door)
+            self.assertEqual(door.row(5 + seat)[50:], first)
+            self.assertEqual(door.row(13)[70:], "86")
+            self.assertEqual(door.row(16)[51:71].replace(" ", ""), rack)
+            door.send("P")
+            door.wait_for("Press [Enter] when Finished")
+            door.send(RIGHT.join(ch.encode() for ch in word))
+            door.send("\r")
+            door.wait_for("min Remain) Your Command?")
+            door.settle()
+            # The redrawn board holds the word, blanks marked, and the new score.
+            for i, ch in enumerate(word):
+                cell = door.row(10)[22 + 3 * i:24 + 3 * i]
+                self.assertEqual(cell, ch + ("\u25a0" if i in blanks else " "), (i, door.text()))
+            self.assertEqual(door.row(5 + seat)[71:], str(points + bonus)[:3])
+            door.send("Q")
+            door.wait_for("Your Command?")
+            door.send("Q")
+            self.assertEqual(door.wait_exit(15), 1)
+
+        after = game_file(self.door_dir, 1)
+        record = index_record(self.door_dir, 1)
+        for i, ch in enumerate(word):
+            square = after["board"][8, 8 + i]
+            self.assertEqual(square["letter"], ch)
+            self.assertEqual(square["placed_by"], 0)
+            self.assertEqual(square["factor"], 0 if i in blanks else 1)
+        self.assertEqual(after["board"][8, 8]["double_word"], 0)
+        self.assertEqual(after["players"][seat]["score"], points + bonus)
+        self.assertEqual(after["history"][0], {"play": 1, "word": word, "points": points,
+                                               "name": first})
+        self.assertEqual(after["bonus_count"], 1 if bonus else 0)
+        self.assertEqual(after["play_number"], 2)
+        self.assertEqual(record["current"], second)
+        self.assertEqual(record["passed"], [0, 0, 0, 0])
+        self.assertEqual(len(after["players"][seat]["rack"]), 7)
+        self.assertEqual(len(after["bag"]), 86 - len(word))
+        on_board = "".join("?" if sq["factor"] == 0 else sq["letter"]
+                           for sq in after["board"].values() if sq["letter"])
+        tiles = on_board + after["bag"] + "".join(p["rack"] for p in after["players"])
+        self.assertEqual(sorted(tiles), sorted(DISTRIBUTION))
+
+        # The second player reads the history, then concedes, which ends the game.
+        with self.open_door() as door:
+            self.log_in(door, second)
+            self.open_game_screen(door)
+            door.send("L")
+            door.wait_for("History of every Play in Game with Words and Point Values:")
+            door.wait_for("Press Any Key")
+            self.assertEqual(door.row(3), f"Play 1 {first}".ljust(29) + f"{word} - {points}"
+                             + ("  50 Point Bonus" if bonus else ""))
+            door.send(" ")
+            door.wait_for("min Remain) Your Command?")
+            door.send("C")
+            door.wait_for("Do you really want to Concede this Game? [Y/N]:")
+            door.send("y")
+            door.wait_for("You have been removed from Game Number 1")
+            door.send(" ")
+            door.wait_for("Your Command?")
+            door.send("Q")
+            self.assertEqual(door.wait_exit(15), 1)
+
+        final = game_file(self.door_dir, 1)
+        record = index_record(self.door_dir, 1)
+        self.assertEqual(record["completed"], 1)
+        self.assertEqual(record["names"], [first, "", "", ""])
+        self.assertEqual(final["count"], 1)
+        winner = final["players"][0]
+        self.assertEqual(winner["name"], first)
+        # The winner's own rack is counted against the winner's score.
+        left = sum(VALUES[t] for t in winner["rack"])
+        self.assertEqual(winner["score"], points + bonus - left)
+        self.assertEqual(final["history"][1]["word"], "^")
+        self.assertEqual(final["history"][1]["name"], second)
+        with open(os.path.join(self.door_dir, "Winners.Blt"), "rb") as f:
+            lines = f.read().split(b"\r\n")
+        self.assertEqual(lines[6], first.encode().ljust(31) + str(winner["score"]).encode())
+
+        # Once completed, the game screen says so and goes back to the menu.
+        with self.open_door() as door:
+            self.log_in(door, first)
+            door.send("P")
+            door.wait_for("Enter Game Number [1..9] (Q to Quit):")
+            door.send("1")
+            door.wait_for("This game has been completed!")
+            door.send(" ")
+            door.wait_for("Your Command?")
+            door.send("Q")
+            self.assertEqual(door.wait_exit(15), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
