@@ -1,0 +1,266 @@
+// The Linux build's serial lines: each simulated UART's far side is the stream named by
+// LEXIDOOR_COMn. Bytes are moved between the streams and the UARTs here, and the poll step of
+// the door's key waits sleeps in the kernel on the lines, the local keyboard and the signal
+// wake-up, so that an idle door uses no CPU.
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/crt.h"
+#include "platform/hardware.h"
+#include "platform/line.h"
+#include "platform/linux/lines.h"
+#include "platform/linux/waitsources.h"
+#include "platform/signals.h"
+
+namespace platform {
+namespace {
+
+constexpr std::size_t SendBufferLimit = 4096;     // beyond it the transmitter waits
+constexpr std::size_t ReceiveBufferLimit = 4096;  // beyond it the caller's bytes wait in the kernel
+constexpr int ClosingFlushMs = 2000;              // how long a hang-up or exit waits for output
+
+std::array<LinuxLine, LineCount + 1> lines;
+bool exitFlushRegistered = false;
+
+LinuxLine* LineOf(int com) { return com >= 1 && com <= LineCount ? &lines[com] : nullptr; }
+
+void UpdateHangupClaim() {
+  bool any = false;
+  for (int com = 1; com <= LineCount; ++com) any = any || lines[com].Connected;
+  LineClaimsHangup = any;
+}
+
+void LoseCarrier(LinuxLine& l) {
+  if (!l.Connected) return;
+  l.Connected = false;
+  l.Outgoing.clear();
+  TelnetEnd(l);
+  CloseLineDescriptors(l);
+  UpdateHangupClaim();
+}
+
+// Writes what the stream takes now without blocking.
+void Flush(LinuxLine& l) {
+  while (l.Connected && !l.Outgoing.empty()) {
+    std::size_t chunk = l.Outgoing.size();
+    if (!l.OwnsDescriptor) {
+      // An inherited descriptor stays blocking (the BBS shares it): write only what fits.
+      pollfd p = {l.Out, POLLOUT, 0};
+      if (poll(&p, 1, 0) <= 0) return;
+      if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        LoseCarrier(l);
+        return;
+      }
+      chunk = std::min<std::size_t>(chunk, 512);
+    }
+    ssize_t n = l.Socket ? send(l.Out, l.Outgoing.data(), chunk, MSG_NOSIGNAL | MSG_DONTWAIT)
+                         : write(l.Out, l.Outgoing.data(), chunk);
+    if (n > 0) {
+      l.Outgoing.erase(0, static_cast<std::size_t>(n));
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      return;
+    } else {
+      LoseCarrier(l);
+      return;
+    }
+  }
+}
+
+// Waits up to ms for the output to go out, for a hang-up or the end of the program.
+void FlushFor(LinuxLine& l, int ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    Flush(l);
+    if (!l.Connected || l.Outgoing.empty()) return;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return;
+    pollfd p = {l.Out, POLLOUT, 0};
+    poll(&p, 1, static_cast<int>(left));
+  }
+}
+
+void HangUp(LinuxLine& l) {
+  FlushFor(l, ClosingFlushMs);
+  if (l.Connected && l.Socket && l.OwnsDescriptor) shutdown(l.In, SHUT_RDWR);
+  LoseCarrier(l);
+}
+
+void FlushAtExit() {
+  for (int com = 1; com <= LineCount; ++com) FlushFor(lines[com], ClosingFlushMs);
+}
+
+void Receive(LinuxLine& l) {
+  uint8_t buffer[1024];
+  ssize_t n = read(l.In, buffer, sizeof buffer);
+  if (n > 0) {
+    TelnetReceived(l, buffer, static_cast<std::size_t>(n));
+    Flush(l);  // telnet may have answered a negotiation
+  } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    LoseCarrier(l);  // end of file or a broken connection: the caller is gone
+  }
+}
+
+void Note(int com, const std::string& text) {
+  StdOutLine("Com" + std::to_string(com) + ": " + text);
+}
+
+}  // namespace
+
+void LineOpen(int com) {
+  LinuxLine* l = LineOf(com);
+  if (l == nullptr || l->Opened) return;
+  l->Opened = true;
+  std::string name = "LEXIDOOR_COM" + std::to_string(com);
+  const char* env = std::getenv(name.c_str());
+  std::string setting = env != nullptr ? env : "/dev/ttyS" + std::to_string(com - 1);
+  if (!ParseLineSetting(setting, *l)) {
+    Note(com, name + "=" + setting + " names no line");
+    return;
+  }
+  std::string reason;
+  if (!ConnectLine(*l, reason)) {
+    Note(com, reason);
+    return;
+  }
+  l->Connected = true;
+  if (l->Telnet && !TelnetAvailable()) Note(com, "built without libtelnet; telnet is not spoken");
+  TelnetStart(*l);
+  Flush(*l);
+  if (l->Kind == LineKind::Device) l->DeviceModem = ReadDeviceModemBits(*l);
+  UpdateHangupClaim();
+  if (!exitFlushRegistered) {
+    exitFlushRegistered = true;
+    std::atexit(FlushAtExit);
+  }
+}
+
+void LineModemControl(int com, bool dtr, bool rts) {
+  LinuxLine* l = LineOf(com);
+  if (l == nullptr) return;
+  bool falling = l->Dtr && !dtr;
+  l->Dtr = dtr;
+  if (l->Kind == LineKind::Device) {
+    SetDeviceModemControl(*l, dtr, rts);
+    if (falling) FlushFor(*l, ClosingFlushMs);
+  } else if (falling) {
+    HangUp(*l);
+  }
+}
+
+void LineSettings(int com, uint32_t baud, uint8_t lineControl) {
+  if (LinuxLine* l = LineOf(com); l != nullptr && l->Connected)
+    ApplyDeviceSettings(*l, baud, lineControl);
+}
+
+bool LineReadByte(int com, uint8_t& byte) {
+  LinuxLine* l = LineOf(com);
+  if (l == nullptr || l->Incoming.empty()) return false;
+  byte = l->Incoming.front();
+  l->Incoming.pop_front();
+  return true;
+}
+
+void LineWriteByte(int com, uint8_t byte) {
+  LinuxLine* l = LineOf(com);
+  if (l == nullptr || !l->Connected) return;  // nobody there: the byte goes nowhere
+  TelnetSend(*l, byte);
+  Flush(*l);
+}
+
+bool LineCanTake(int com) {
+  LinuxLine* l = LineOf(com);
+  return l == nullptr || !l->Connected || l->Outgoing.size() < SendBufferLimit;
+}
+
+bool LineDrained(int com) {
+  LinuxLine* l = LineOf(com);
+  return l == nullptr || !l->Connected || l->Outgoing.empty();
+}
+
+uint8_t LineModemBits(int com) {
+  LinuxLine* l = LineOf(com);
+  if (l == nullptr || !l->Opened) return 0;
+  if (l->Kind == LineKind::Device) {
+    if (!l->Connected) return 0;
+    return l->HungUp ? static_cast<uint8_t>(l->DeviceModem & ~LineCarrier) : l->DeviceModem;
+  }
+  // A stream: carrier while it is open; CTS is always on.
+  return l->Connected ? LineCts | LineDsr | LineCarrier : LineCts;
+}
+
+void IdleWait(int maxMilliseconds) {
+  ServiceSignals();
+  auto takeHangups = [] {
+    if (!TakeHangup()) return;
+    for (int com = 1; com <= LineCount; ++com) {
+      LinuxLine& l = lines[com];
+      if (!l.Connected) continue;
+      if (l.Kind == LineKind::Device) l.HungUp = true;
+      else LoseCarrier(l);
+    }
+  };
+  takeHangups();
+  for (int com = 1; com <= LineCount; ++com) {
+    LinuxLine& l = lines[com];
+    Flush(l);
+    if (l.Connected && l.Kind == LineKind::Device) l.DeviceModem = ReadDeviceModemBits(l);
+  }
+  ServiceUarts();
+
+  std::vector<pollfd> fds;
+  std::vector<int> owner;  // the COM number of each line entry, 0 for the others
+  fds.push_back({SignalWakeDescriptor(), POLLIN, 0});
+  owner.push_back(0);
+  if (int keyboard = LocalConsoleDescriptor(); keyboard >= 0) {
+    fds.push_back({keyboard, POLLIN, 0});
+    owner.push_back(0);
+  }
+  for (int com = 1; com <= LineCount; ++com) {
+    LinuxLine& l = lines[com];
+    if (!l.Connected) continue;
+    short inEvents = l.Incoming.size() < ReceiveBufferLimit ? POLLIN : 0;
+    short outEvents = l.Outgoing.empty() ? 0 : POLLOUT;
+    if (l.In == l.Out) {
+      if (inEvents | outEvents) {
+        fds.push_back({l.In, static_cast<short>(inEvents | outEvents), 0});
+        owner.push_back(com);
+      }
+    } else {
+      if (inEvents) {
+        fds.push_back({l.In, inEvents, 0});
+        owner.push_back(com);
+      }
+      if (outEvents) {
+        fds.push_back({l.Out, outEvents, 0});
+        owner.push_back(com);
+      }
+    }
+  }
+  int timeout = KeyPressed() ? 0 : std::max(maxMilliseconds, 0);
+  if (poll(fds.data(), fds.size(), timeout) > 0) {
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      int com = owner[i];
+      if (com == 0 || fds[i].revents == 0) continue;
+      LinuxLine& l = lines[com];
+      if (!l.Connected) continue;
+      if ((fds[i].revents & POLLIN) && fds[i].fd == l.In) Receive(l);
+      else if ((fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) && fds[i].fd == l.In) LoseCarrier(l);
+      if (l.Connected && (fds[i].revents & POLLOUT)) Flush(l);
+    }
+  }
+  ServiceSignals();
+  takeHangups();
+  ServiceUarts();
+}
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+// Inside the Linux build: the far side of each simulated UART, a real byte stream named by
+// LEXIDOOR_COM1..4 (standard input and output, an inherited descriptor, a TCP caller that
+// connects to us or that we call, or a serial device), optionally speaking telnet.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace platform {
+
+enum class LineKind { Stdio, Descriptor, Listen, Connect, Device };
+
+struct LinuxLine {
+  LineKind Kind = LineKind::Device;
+  std::string Where;        // descriptor number, [host:]port, host:port or device path
+  bool Telnet = false;
+  bool Opened = false;      // LineOpen ran
+  bool Connected = false;   // carrier: the stream is open
+  bool OwnsDescriptor = false;  // ours: non-blocking, and closed at hang-up
+  bool Socket = false;
+  bool HungUp = false;      // a device whose carrier we dropped for a SIGHUP
+  int In = -1, Out = -1;
+  std::deque<uint8_t> Incoming;  // what the caller sent, not yet taken by the UART
+  std::string Outgoing;          // what the door sent, not yet written to the stream
+  uint8_t DeviceModem = 0;       // modem lines of a serial device as last read
+  bool Dtr = false;
+  void* TelnetState = nullptr;
+  bool AfterCr = false;          // telnet: a NUL or LF right after CR is dropped
+};
+
+// Splits LEXIDOOR_COMn (unset: /dev/ttyS(n-1)) into the line's kind, place and telnet flag.
+bool ParseLineSetting(const std::string& value, LinuxLine& line);
+// Sets up the stream; a listening line waits here for its caller. False with a reason.
+bool ConnectLine(LinuxLine& line, std::string& reason);
+// Speed and frame of a serial device, DTR and RTS, and its modem lines as MSR bits.
+void ApplyDeviceSettings(LinuxLine& line, uint32_t baud, uint8_t lineControl);
+void SetDeviceModemControl(LinuxLine& line, bool dtr, bool rts);
+uint8_t ReadDeviceModemBits(LinuxLine& line);
+void CloseLineDescriptors(LinuxLine& line);
+
+// Telnet on the stream: negotiation at the start, IAC removed from what arrives, 255 doubled
+// in what goes out. Without telnet the bytes pass as they are.
+bool TelnetAvailable();  // built with libtelnet
+void TelnetStart(LinuxLine& line);
+void TelnetReceived(LinuxLine& line, const uint8_t* bytes, std::size_t count);
+void TelnetSend(LinuxLine& line, uint8_t byte);
+void TelnetEnd(LinuxLine& line);
+
+}  // namespace platform

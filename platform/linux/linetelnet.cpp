@@ -1,0 +1,93 @@
+// Telnet on a caller's stream, through Debian's libtelnet: the door offers to echo and to
+// suppress go-ahead (so the client sends each key at once and shows nothing itself), refuses
+// every other option, takes IAC sequences and the NUL or LF a client sends after CR out of
+// the input, and doubles 255 in its output. Everything else passes as it is, 8 bits wide.
+#include <cstdint>
+#include <cstddef>
+
+#include "platform/linux/lines.h"
+
+#if __has_include(<libtelnet.h>)
+#include <libtelnet.h>
+#define LEXIDOOR_HAVE_LIBTELNET 1
+#endif
+
+namespace platform {
+
+#ifdef LEXIDOOR_HAVE_LIBTELNET
+namespace {
+
+const telnet_telopt_t Options[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+void Deliver(LinuxLine& line, const char* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    auto c = static_cast<uint8_t>(bytes[i]);
+    bool dropped = line.AfterCr && (c == 0 || c == 10);
+    line.AfterCr = c == 13;
+    if (!dropped) line.Incoming.push_back(c);
+  }
+}
+
+void OnEvent(telnet_t*, telnet_event_t* event, void* data) {
+  auto& line = *static_cast<LinuxLine*>(data);
+  switch (event->type) {
+    case TELNET_EV_DATA: Deliver(line, event->data.buffer, event->data.size); break;
+    case TELNET_EV_SEND: line.Outgoing.append(event->data.buffer, event->data.size); break;
+    default: break;  // negotiation is answered by the option table; commands are ignored
+  }
+}
+
+telnet_t* StateOf(LinuxLine& line) { return static_cast<telnet_t*>(line.TelnetState); }
+
+}  // namespace
+
+bool TelnetAvailable() { return true; }
+
+void TelnetStart(LinuxLine& line) {
+  if (!line.Telnet) return;
+  telnet_t* t = telnet_init(Options, OnEvent, 0, &line);
+  line.TelnetState = t;
+  if (t == nullptr) return;
+  telnet_negotiate(t, TELNET_WILL, TELNET_TELOPT_ECHO);
+  telnet_negotiate(t, TELNET_WILL, TELNET_TELOPT_SGA);
+}
+
+void TelnetReceived(LinuxLine& line, const uint8_t* bytes, std::size_t count) {
+  if (telnet_t* t = StateOf(line)) {
+    telnet_recv(t, reinterpret_cast<const char*>(bytes), count);
+  } else {
+    line.Incoming.insert(line.Incoming.end(), bytes, bytes + count);
+  }
+}
+
+void TelnetSend(LinuxLine& line, uint8_t byte) {
+  if (telnet_t* t = StateOf(line)) {
+    char c = static_cast<char>(byte);
+    telnet_send(t, &c, 1);
+  } else {
+    line.Outgoing += static_cast<char>(byte);
+  }
+}
+
+void TelnetEnd(LinuxLine& line) {
+  if (telnet_t* t = StateOf(line)) telnet_free(t);
+  line.TelnetState = nullptr;
+}
+
+#else  // built without libtelnet: the line carries the bytes as they are
+
+bool TelnetAvailable() { return false; }
+void TelnetStart(LinuxLine&) {}
+void TelnetReceived(LinuxLine& line, const uint8_t* bytes, std::size_t count) {
+  line.Incoming.insert(line.Incoming.end(), bytes, bytes + count);
+}
+void TelnetSend(LinuxLine& line, uint8_t byte) { line.Outgoing += static_cast<char>(byte); }
+void TelnetEnd(LinuxLine&) {}
+
+#endif
+
+}  // namespace platform
