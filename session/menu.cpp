@@ -21,7 +21,8 @@ namespace session {
 namespace {
 
 constexpr const char* CommandKeys = "CFGJKLPQRSVWY";
-constexpr uint8_t ChatKey = 68;  // F10's scan code, the letter D
+constexpr uint8_t F10Scan = 68;
+constexpr uint8_t ChatKey = 'D';  // what the dispatch calls F10, which no caller can send
 
 bool IsCommandKey(uint8_t key) {
   return key != 0 && std::string(CommandKeys).find(static_cast<char>(key)) != std::string::npos;
@@ -71,6 +72,8 @@ void DrawMenu() {
 }
 
 // Keys outside the command set, and the sysop's keys from anyone else, get no reply at all.
+// An extended local key is told by its leading 0: only F10 means anything, and its second
+// code is never taken for a letter, since the arrows and Delete read as H, P, K, M and S.
 uint8_t ReadCommandKey() {
   const DoorSessionRecord& s = DoorSession;
   for (;;) {
@@ -79,8 +82,11 @@ uint8_t ReadCommandKey() {
       key = AsciiUpper(GetKey(s.ComPort, s.LocalEcho));
     } while (!(IsCommandKey(key) || platform::KeyPressed() || s.MinutesRemaining == 0 ||
                !CarrierPresent(s.ComPort)));
-    if (platform::KeyPressed() && key == 0) key = platform::ReadKey();
+    if (platform::KeyPressed() && key == 0) return platform::ReadKey() == F10Scan ? ChatKey : 0;
     if (IsSysopKey(key) && !s.IsSysop) continue;
+    // A typed-ahead key that is no command ends the wait early; it is ignored all the same.
+    if (key != 0 && !IsCommandKey(key) && s.MinutesRemaining > 0 && CarrierPresent(s.ComPort))
+      continue;
     return key;
   }
 }

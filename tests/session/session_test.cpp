@@ -1,0 +1,176 @@
+// Program entry: the command line, the local log-in, the error log written by the end
+// handler, and a whole local call from the opening screen to the closing texts.
+#include "session/session.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/testing.h"
+#include "session/config.h"
+#include "sessionfixture.h"
+
+using namespace session;
+using namespace sessionfixture;
+using platform::testing::TakeConsoleOutput;
+
+namespace {
+
+class EntryTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    lines_ = SampleConfigLines();
+    WriteBytes("openscr.ans", "\x1b[2J\x1b[1;33mLEXICADE COLOUR\r\n");
+    WriteBytes("openscr.asc", "LEXICADE PLAIN\r\n");
+  }
+
+  // Runs the door with these arguments; the exit code, whether by return or by halt.
+  int Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "lexidoor");
+    argv_.clear();
+    for (std::string& a : args) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
+    platform::SetCommandLine(static_cast<int>(args.size()), argv_.data());
+    WriteBytes("Lexicade.Cfg", ConfigBytes(lines_));
+    TakeConsoleOutput();
+    try {
+      return DoorMain();
+    } catch (const platform::testing::HaltException& e) {
+      return e.Code;
+    }
+  }
+
+  std::vector<std::string> lines_;
+  std::vector<char*> argv_;
+};
+
+const std::string ErrorLogHeader =
+    "The following Error Codes and Addresses were generated!\r\n"
+    "Please notify your Sysop\r\n"
+    "\r\n";
+
+const std::regex ErrorLine("Error Code Generated: 106 Address: [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+
+}  // namespace
+
+TEST_F(EntryTest, NotExactlyOneArgumentGivesTheSyntax) {
+  for (std::vector<std::string> args : {std::vector<std::string>{}, {"LOCAL", "extra"}}) {
+    SCOPED_TRACE(args.size());
+    EXPECT_EQ(Run(args), 0);
+    std::string out = TakeConsoleOutput();
+    EXPECT_NE(out.find("Syntax:  LexiDoor [Lexicade.Cfg | Local]\r\n"), std::string::npos);
+    EXPECT_EQ(out.find("Welcome"), std::string::npos);
+  }
+}
+
+TEST_F(EntryTest, MalformedNumberIsLoggedInErrorsDat) {
+  lines_[9] = "ten";
+  EXPECT_EQ(Run({"LOCAL"}), 106);
+  std::string log = ReadBytes("Errors.Dat");
+  ASSERT_EQ(log.substr(0, ErrorLogHeader.size()), ErrorLogHeader);
+  EXPECT_TRUE(std::regex_match(log.substr(ErrorLogHeader.size()), ErrorLine)) << log;
+  EXPECT_EQ(TakeConsoleOutput().find("Error"), std::string::npos);  // nothing on the console
+  EXPECT_EQ(platform::ErrorAddr, 0u);
+
+  // A second error adds its line only.
+  EXPECT_EQ(Run({"LOCAL"}), 106);
+  log = ReadBytes("Errors.Dat");
+  ASSERT_EQ(log.substr(0, ErrorLogHeader.size()), ErrorLogHeader);
+  const std::string lines = log.substr(ErrorLogHeader.size());
+  ASSERT_EQ(lines.size() % 2, 0u);
+  EXPECT_TRUE(std::regex_match(lines.substr(0, lines.size() / 2), ErrorLine));
+  EXPECT_TRUE(std::regex_match(lines.substr(lines.size() / 2), ErrorLine));
+}
+
+TEST_F(EntryTest, OrderlyStopsLeaveNoErrorLog) {
+  lines_[4] = "NOWHERE";
+  EXPECT_EQ(Run({"local"}), 1);
+  EXPECT_NE(TakeConsoleOutput().find("Invalid Door Type in Lexicade.Cfg File!\r\n"), std::string::npos);
+  EXPECT_FALSE(platform::FileExists("Errors.Dat"));
+}
+
+TEST_F(EntryTest, LocalLogInDecidesTheSysop) {
+  struct Case {
+    const char* first;
+    const char* last;
+    const char* typed;
+    const char* name;
+    bool sysop;
+  };
+  const Case cases[] = {
+      {"Joe", "Sysop", "joe sysop", "Joe Sysop", true},
+      {"Joe", "Sysop", "JOE SYSOP", "Joe Sysop", true},
+      {"Joe", "Sysop", "Joe  Sysop", "Joe  sysop", false},
+      {"Joe", "Sysop", "Ann Lee", "Ann Lee", false},
+      {"JOE", "SYSOP", "joe sysop", "Joe Sysop", false},  // not capitalised on this side
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    DoorSession.SysopFirstName = c.first;
+    DoorSession.SysopLastName = c.last;
+    platform::testing::QueueConsoleLine(c.typed);
+    TakeConsoleOutput();
+    LocalLogin();
+    EXPECT_EQ(DoorSession.UserName, c.name);
+    EXPECT_EQ(DoorSession.IsSysop, c.sysop);
+    EXPECT_EQ(TakeConsoleOutput(),
+              "Welcome to Lexicade Door v3.0f!\r\n\r\n"
+              "Local Playing Mode - Please enter your Full Name below!\r\n\r\n"
+              "Please Log-In: " + std::string(c.typed) + "\r\n");
+  }
+}
+
+TEST_F(EntryTest, EmptyOrBlankNameAbortsLocalPlay) {
+  for (const char* typed : {"", "   "}) {
+    SCOPED_TRACE(std::string("'") + typed + "'");
+    platform::testing::QueueConsoleLine(typed);
+    EXPECT_EQ(Run({"LOCAL"}), 0);
+    std::string out = TakeConsoleOutput();
+    EXPECT_NE(out.find("Please Log-In: "), std::string::npos);
+    EXPECT_NE(out.find("Local Play Aborted!\r\n"), std::string::npos);
+    EXPECT_EQ(out.find("LEXICADE"), std::string::npos);
+  }
+}
+
+TEST_F(EntryTest, MissingOpeningScreenStopsTheDoor) {
+  std::filesystem::remove("openscr.ans");
+  platform::testing::QueueConsoleLine("Ann Lee");
+  EXPECT_EQ(Run({"LOCAL"}), 0);
+  std::string out = TakeConsoleOutput();
+  EXPECT_EQ(out.substr(out.size() - 36), "The file: openscr.ans was not found!");
+}
+
+TEST_F(EntryTest, LocalCallFromOpeningScreenToClosingTexts) {
+  platform::testing::QueueConsoleLine("ann lee");
+  // Any key after the opening screen and after the status listing, then Q at the menu.
+  platform::testing::QueueKeys("  Q");
+  EXPECT_EQ(Run({"Local"}), 0);
+  std::string out = TakeConsoleOutput();
+  EXPECT_EQ(DoorSession.UserName, "Ann Lee");
+  EXPECT_EQ(DoorSession.UserLocation, "(Local Mode)");
+  EXPECT_EQ(DoorSession.ConnectSpeed, "Local");
+  EXPECT_EQ(DoorSession.MinutesAllowed, 60);
+  EXPECT_TRUE(DoorSession.AnsiGraphics);
+  const std::size_t screen = out.find("LEXICADE COLOUR");
+  const std::size_t press = out.find("\x1b[36mPress Any Key...\x1b[0m\x1b[1m\x1b[33m");
+  const std::size_t menu = out.find("(\x1b[33m60\x1b[36m min Remain)\x1b[32m Your Command? ");
+  const std::size_t thanks =
+      out.find("\x1b[2J\x1b[1m\x1b[32mThank you for playing Lexicade (TM) Door v3.0f\n\r"
+               "\x1b[0m\x1b[1m\x1b[33m\n\r"
+               "Returning to Board!\n\r"
+               "Please Wait!\n\r"
+               "\x1b[0m\x1b[1m\x1b[33m\n\r");
+  ASSERT_NE(screen, std::string::npos);
+  ASSERT_NE(press, std::string::npos);
+  ASSERT_NE(menu, std::string::npos);
+  ASSERT_NE(thanks, std::string::npos);
+  EXPECT_LT(screen, press);
+  EXPECT_LT(press, menu);
+  EXPECT_LT(menu, thanks);
+  EXPECT_EQ(out.find("Sysop Commands"), std::string::npos);
+  EXPECT_FALSE(platform::FileExists("Errors.Dat"));
+}
