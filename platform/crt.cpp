@@ -36,6 +36,10 @@ void ResetCrt() {
   background = 0;
 }
 
+bool CrtWindowNarrowed() {
+  return windowLeft != 1 || windowTop != 1 || windowRight != 80 || windowBottom != 25;
+}
+
 void StdOutWrite(uint8_t c) { ConsoleWrite(std::string(1, static_cast<char>(c))); }
 void StdOutText(const std::string& text) { ConsoleWrite(text); }
 void StdOutLine(const std::string& text) { ConsoleWrite(text + "\r\n"); }

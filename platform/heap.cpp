@@ -25,6 +25,15 @@ void EnsureHeap() {
 }
 
 uint8_t* BlockEnd(FreeBlock* b) { return reinterpret_cast<uint8_t*>(b) + b->Size; }
+
+// Every block must be able to hold its free-list entry once it is released, so none is
+// smaller than the entry; and a free block is only split when the rest can hold one too.
+constexpr uint32_t SmallestBlock = (sizeof(FreeBlock) + HeapGranularity - 1) / HeapGranularity * HeapGranularity;
+
+uint32_t BlockSize(uint32_t size) {
+  uint32_t rounded = RoundBlock(size);
+  return rounded < SmallestBlock ? SmallestBlock : rounded;
+}
 }  // namespace
 
 uint32_t RoundBlock(uint32_t size) {
@@ -44,10 +53,10 @@ void HeapReset(uint32_t size) {
 void* GetMem(uint32_t size) {
   EnsureHeap();
   if (size > MaxOrdinaryBlock) RunErrorAt(ErrHeapOverflow, CallerAddress(__builtin_return_address(0)));
-  uint32_t need = RoundBlock(size);
+  uint32_t need = BlockSize(size);
   for (FreeBlock** link = &FreeList; *link != nullptr; link = &(*link)->Next) {
     FreeBlock* b = *link;
-    if (b->Size < need) continue;
+    if (b->Size < need || (b->Size > need && b->Size - need < SmallestBlock)) continue;
     if (b->Size == need) {
       *link = b->Next;
     } else {
@@ -68,7 +77,7 @@ void* GetMem(uint32_t size) {
 void FreeMem(void* block, uint32_t size) {
   EnsureHeap();
   auto* p = static_cast<uint8_t*>(block);
-  uint32_t length = RoundBlock(size);
+  uint32_t length = BlockSize(size);
   bool outside = p == nullptr || p < HeapOrg || p + length > HeapPtr ||
                  (p - HeapOrg) % HeapGranularity != 0;
   // Releasing a block that overlaps one already free is as bad as a foreign pointer.

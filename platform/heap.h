@@ -8,6 +8,7 @@ namespace platform {
 
 inline constexpr uint32_t MaxOrdinaryBlock = 65521;  // the largest block GetMem hands out
 inline constexpr uint32_t HeapGranularity = 8;       // block sizes are rounded up to this
+// (and no block is smaller than a FreeBlock, which it must hold once released)
 
 // A released block, kept in the block itself; the free list is in address order.
 struct FreeBlock {

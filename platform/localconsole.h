@@ -12,5 +12,6 @@ void ConsoleWrite(const std::string& bytes);  // CP437 bytes and escape sequence
 std::string EditLine(int maxLength);
 
 void ResetCrt();  // whole screen as the window, light grey on black
+bool CrtWindowNarrowed();  // a window smaller than the screen is in force
 
 }  // namespace platform

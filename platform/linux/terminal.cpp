@@ -5,6 +5,7 @@
 #include "platform/linux/terminal.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/localconsole.h"
 #include "platform/linux/waitsources.h"
 
 namespace platform {
@@ -24,7 +26,9 @@ int outputFd = -1;
 bool ownDescriptor = false;  // /dev/tty opened here
 bool utf8 = false;
 bool rawMode = false;
+bool written = false;  // the door wrote to the screen: colours are reset at the end
 struct termios savedMode;
+struct termios rawSettings;
 
 bool StdioIsCallersLine() {
   for (int n = 1; n <= 4; ++n) {
@@ -58,10 +62,43 @@ void EnterRawMode() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  rawSettings = raw;
   if (tcsetattr(inputFd, TCSANOW, &raw) == 0) rawMode = true;
 }
 
-void TerminalExitHandler() { RestoreTerminal(); }
+// A crash leaves the terminal as the user had it, then takes its ordinary course.
+void OnCrash(int sig) {
+  RestoreTerminalFromSignal();
+  raise(sig);
+}
+
+// A door stopped from outside and continued finds its terminal in raw mode again.
+void OnContinue(int) {
+  if (rawMode && inputFd >= 0) tcsetattr(inputFd, TCSANOW, &rawSettings);
+}
+
+void CatchCrashes() {
+  struct sigaction crash = {};
+  crash.sa_handler = OnCrash;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_RESETHAND;
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &crash, nullptr);
+  struct sigaction resume = {};
+  resume.sa_handler = OnContinue;
+  sigemptyset(&resume.sa_mask);
+  resume.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &resume, nullptr);
+}
+
+void TerminalExitHandler() {
+  // The shell gets the whole screen and plain colours back; the cursor stays where it is.
+  if (written && outputFd >= 0) {
+    std::string reset = "\x1b[0m";
+    if (CrtWindowNarrowed()) reset += "\x1b" "7\x1b[r\x1b" "8";
+    TerminalWrite(reset.data(), reset.size());
+  }
+  RestoreTerminal();
+}
 }  // namespace
 
 bool TerminalOpen() {
@@ -83,6 +120,7 @@ bool TerminalOpen() {
       EnsureSignalHandling();
       utf8 = LocaleIsUtf8();
       EnterRawMode();
+      CatchCrashes();
     }
   }
   return inputFd >= 0;
@@ -100,6 +138,7 @@ void TerminalGone() {
 
 void TerminalWrite(const char* bytes, unsigned long count) {
   if (!TerminalOpen()) return;
+  written = true;
   while (count > 0) {
     ssize_t n = write(outputFd, bytes, count);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

@@ -22,27 +22,36 @@ class HeapTest : public ::testing::Test {
 };
 
 TEST_F(HeapTest, BlocksAreRoundedAndTakenFromTheBottomUp) {
-  EXPECT_EQ(GetMem(1), At(0));
-  EXPECT_EQ(GetMem(9), At(8));
-  EXPECT_EQ(GetMem(16), At(24));
-  EXPECT_EQ(Top(), 40u);
-  EXPECT_EQ(platform::MaxAvail(), 4096u - 40);
-  EXPECT_EQ(platform::MemAvail(), 4096u - 40);
+  EXPECT_EQ(GetMem(1), At(0));    // no block is smaller than its free-list entry
+  EXPECT_EQ(GetMem(9), At(16));
+  EXPECT_EQ(GetMem(17), At(32));  // 24
+  EXPECT_EQ(Top(), 56u);
+  EXPECT_EQ(platform::MaxAvail(), 4096u - 56);
+  EXPECT_EQ(platform::MemAvail(), 4096u - 56);
+}
+
+TEST_F(HeapTest, ReleasingTheSmallestBlockLeavesItsNeighbourAlone) {
+  void* a = GetMem(1);
+  auto* b = static_cast<uint8_t*>(GetMem(8));
+  GetMem(8);
+  for (int i = 0; i < 8; ++i) b[i] = 0xAB;
+  FreeMem(a, 1);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(b[i], 0xAB) << i;
+  EXPECT_EQ(GetMem(8), a);
 }
 
 TEST_F(HeapTest, FirstFitInTheFreeListThenTheTop) {
   void* a = GetMem(16);
-  GetMem(8);
-  void* c = GetMem(32);
-  GetMem(8);
+  GetMem(16);
+  void* c = GetMem(48);
+  GetMem(16);
   FreeMem(a, 16);
-  FreeMem(c, 32);
-  EXPECT_EQ(GetMem(24), c);      // the first free block, of 16, is too small
-  EXPECT_EQ(GetMem(8), a);       // the 16 gives up its front part
-  EXPECT_EQ(GetMem(8), At(8));   // and then the rest
-  EXPECT_EQ(GetMem(8), At(48));  // the 8 left of the 32
+  FreeMem(c, 48);
+  EXPECT_EQ(GetMem(24), c);       // the first free block, of 16, is too small
+  EXPECT_EQ(GetMem(16), a);       // an exact fit
+  EXPECT_EQ(GetMem(16), At(96));  // the 24 left of the 48 would keep 8, too few to list
+  EXPECT_EQ(GetMem(24), At(56));
   EXPECT_EQ(platform::FreeList, nullptr);
-  EXPECT_EQ(GetMem(8), At(64));  // from the top
 }
 
 TEST_F(HeapTest, FreedNeighboursMergeAndTheTopComesDown) {
@@ -70,7 +79,7 @@ TEST_F(HeapTest, MaxAvailIsTheLargestFreeBlockWhereverItIs) {
   GetMem(8);
   FreeMem(a, 3000);
   EXPECT_EQ(platform::MaxAvail(), 3000u);
-  EXPECT_EQ(platform::MemAvail(), 4096u - 8);
+  EXPECT_EQ(platform::MemAvail(), 4096u - 16);
 }
 
 TEST_F(HeapTest, ExhaustionIsError203) {
