@@ -21,6 +21,7 @@ namespace {
 constexpr uint8_t EnterKey = 13;
 constexpr uint8_t TakeBackKey = 14;
 constexpr uint8_t ExtendedKey = 0;
+constexpr uint8_t EscapeKey = 27;
 constexpr const char* TileColour = "\x1b[47m\x1b[30m";
 
 // A square of the board, or none (row 0).
@@ -50,8 +51,27 @@ bool WaitOver() {
 }
 
 bool EditorKey(uint8_t key) {
-  return key == ExtendedKey || key == EnterKey || key == TakeBackKey || key == '-' || key == '2' ||
+  return key == ExtendedKey || key == EscapeKey || key == EnterKey || key == TakeBackKey || key == '-' || key == '2' ||
          key == '4' || key == '6' || key == '8' || (key >= 'A' && key <= 'Z');
+}
+
+// A remote caller's terminal sends the arrow and Delete keys as ANSI sequences (ESC [ A and
+// so on) where the local keyboard gives the extended-key prefix and a scan code; the rest of
+// the sequence is read here and turned into that scan code, so that an arrow never lays the
+// tile of its last letter. Anything else after ESC gives 0: no key of the editor.
+uint8_t ScanCodeOfSequence() {
+  uint8_t key = session::GetKey(Port(), Echo());
+  if (key != '[' && key != 'O') return 0;
+  key = session::GetKey(Port(), Echo());
+  switch (key) {
+    case 'A': return 'H';
+    case 'B': return 'P';
+    case 'C': return 'M';
+    case 'D': return 'K';
+    case '3':
+      return session::GetKey(Port(), Echo()) == '~' ? 'S' : 0;
+    default: return 0;
+  }
 }
 
 // Whether a tile on (row, column) keeps the new tiles in one row or column. The squares that
@@ -266,9 +286,11 @@ void EnterMove() {
       Commit(state);
       continue;
     }
-    if (key == ExtendedKey || key == '2' || key == '4' || key == '6' || key == '8') {
+    if (key == ExtendedKey || key == EscapeKey || key == '2' || key == '4' || key == '6' ||
+        key == '8') {
       // Only the scan codes and the digits move; a typed letter H, P, K or M is a tile.
       if (key == ExtendedKey) key = session::GetKey(Port(), Echo());
+      if (key == EscapeKey) key = ScanCodeOfSequence();
       if (key == '8') key = 'H';
       if (key == '2') key = 'P';
       if (key == '4') key = 'K';

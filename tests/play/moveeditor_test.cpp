@@ -179,4 +179,26 @@ TEST_F(PlayTest, TypingOnACoveredSquareDoesNothing) {
   EXPECT_FALSE(play::TurnTaken);
 }
 
+TEST_F(PlayTest, ArrowAndDeleteKeysWorkAsTheLocalKeyboardAndTerminalsSendThem) {
+  const std::string ext(1, '\0');
+  struct Case { const char* name; std::string right, down, left, del; };
+  const Case cases[] = {
+      {"local keyboard", ext + "M", ext + "P", ext + "K", ext + "S"},
+      {"ANSI terminal", "\x1b[C", "\x1b[B", "\x1b[D", "\x1b[3~"},
+      {"digits and minus", "6", "2", "4", "-"},
+  };
+  // X laid at (9,8) and taken back; then A at (8,9), left to the centre for C, and T at (8,10).
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    Type(c.down + "X" + c.del + "8" + c.right + "A" + c.left + "C" + c.right + c.right + "T" + "\r");
+    play::EnterMove();
+    EXPECT_FALSE(play::PlayRejected);
+    EXPECT_EQ(Board[8][8].Letter + Board[8][9].Letter + Board[8][10].Letter, "CAT");
+    EXPECT_TRUE(Board[9][8].Letter.empty());
+    EXPECT_EQ(Players[1].Score, 10);
+    EXPECT_EQ(RackText(1), "...SXYZ");
+  }
+}
+
 }  // namespace
