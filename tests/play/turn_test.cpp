@@ -140,4 +140,19 @@ TEST_F(PlayTest, VotesBeforeTheStart) {
   }
 }
 
+TEST_F(PlayTest, F10AtTheConsoleStartsChatAndATypedDStaysTheDiscard) {
+  store::Bag = "EEEEEE";  // so that D answers at once with its refusal
+  Save();
+  // F10 (0, 68), ESC to end the chat, then D typed, a key for its message, and Q.
+  Type(std::string("1") + '\0' + "D" + "\x1b" + "D" + "x" + "Q");
+  play::PlayYourHand();
+  const std::string output = platform::testing::TakeConsoleOutput();
+  const std::size_t chat = output.find("Chat Mode Active");
+  const std::size_t discard = output.find("Discards are not allowed");
+  ASSERT_NE(chat, std::string::npos);
+  ASSERT_NE(discard, std::string::npos);
+  EXPECT_LT(chat, discard);
+  EXPECT_EQ(output.find("Discards are not allowed", discard + 1), std::string::npos);
+}
+
 }  // namespace
