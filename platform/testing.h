@@ -13,7 +13,9 @@ struct HaltException {
   uint32_t ErrorAddress;  // non-zero for a run-time error
 };
 
-// Thrown by ReadKey when the script of queued keys has run out, so a test never hangs.
+// Thrown by ReadKey when the script of queued keys has run out, so a test never hangs; and by
+// KeyPressed when the door has polled an empty script for a simulated day (Delay and IdleWait
+// move the clock) or twenty million times with the clock standing still.
 struct OutOfKeys {};
 
 void Reset();  // empty key queue and captured output, clock at 2026-01-01 12:00:00, fresh heap

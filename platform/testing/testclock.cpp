@@ -3,12 +3,14 @@
 
 #include "platform/dos.h"
 #include "platform/testing.h"
+#include "platform/testing/testclock.h"
 
 namespace platform {
 namespace {
 constexpr uint32_t MillisecondsPerDay = 24u * 60 * 60 * 1000;
 int clockYear = 2026, clockMonth = 1, clockDay = 1;
 uint32_t clockMilliseconds = 12u * 60 * 60 * 1000;
+uint64_t elapsed = 0;  // all the clock has advanced by
 
 bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -67,6 +69,7 @@ void SetClock(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16
 }
 
 void AdvanceClock(uint32_t milliseconds) {
+  elapsed += milliseconds;
   uint64_t total = static_cast<uint64_t>(clockMilliseconds) + milliseconds;
   while (total >= MillisecondsPerDay) {
     total -= MillisecondsPerDay;
@@ -76,6 +79,8 @@ void AdvanceClock(uint32_t milliseconds) {
 }
 
 uint32_t ClockMillisecondsSinceMidnight() { return clockMilliseconds; }
+
+uint64_t ElapsedMilliseconds() { return elapsed; }
 
 }  // namespace testing
 }  // namespace platform

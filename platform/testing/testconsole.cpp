@@ -10,6 +10,7 @@
 #include "platform/random.h"
 #include "platform/signals.h"
 #include "platform/testing.h"
+#include "platform/testing/testclock.h"
 
 namespace platform {
 namespace {
@@ -17,6 +18,16 @@ std::deque<uint8_t> keys;
 std::deque<std::string> lines;
 std::string output;
 bool consolePresent = true;
+
+// A door that polls for keys the script will never give would spin for ever: after a
+// simulated day of waiting, or a great many polls with the clock standing still, the script
+// counts as run out.
+constexpr uint64_t LongestKeyWaitMilliseconds = 24ull * 60 * 60 * 1000;
+constexpr uint64_t MostEmptyPolls = 20'000'000;
+uint64_t emptyPolls = 0;
+uint64_t waitingSince = 0;
+
+void KeyActivity() { emptyPolls = 0; }
 }  // namespace
 
 void ConsoleWrite(const std::string& bytes) {
@@ -25,10 +36,20 @@ void ConsoleWrite(const std::string& bytes) {
 
 bool LocalConsolePresent() { return consolePresent; }
 
-bool KeyPressed() { return consolePresent && !keys.empty(); }
+bool KeyPressed() {
+  if (consolePresent && !keys.empty()) return true;
+  uint64_t now = testing::ElapsedMilliseconds();
+  if (emptyPolls++ == 0) waitingSince = now;
+  if (emptyPolls > MostEmptyPolls || now - waitingSince > LongestKeyWaitMilliseconds) {
+    KeyActivity();
+    throw testing::OutOfKeys{};
+  }
+  return false;
+}
 
 uint8_t ReadKey() {
   if (!consolePresent || keys.empty()) throw testing::OutOfKeys{};
+  KeyActivity();
   uint8_t key = keys.front();
   keys.pop_front();
   return key;
@@ -51,6 +72,7 @@ void Reset() {
   lines.clear();
   output.clear();
   consolePresent = true;
+  KeyActivity();
   ResetCrt();
   SetClock(2026, 1, 1, 12, 0, 0);
   HeapReset(512 * 1024);
@@ -62,6 +84,7 @@ void Reset() {
 }
 
 void QueueKeys(const std::string& text) {
+  KeyActivity();
   for (char c : text) keys.push_back(static_cast<uint8_t>(c));
 }
 

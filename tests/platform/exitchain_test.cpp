@@ -77,6 +77,28 @@ TEST_F(PlatformTest, ScriptedKeysThenOutOfKeys) {
   EXPECT_THROW(platform::ReadKey(), platform::testing::OutOfKeys);
 }
 
+TEST_F(PlatformTest, PollingAnEmptyScriptEndsInOutOfKeys) {
+  for (unsigned step : {50u, 0u}) {  // a wait loop that moves the clock, and one that does not
+    SCOPED_TRACE(step);
+    platform::testing::Reset();
+    platform::testing::QueueKeys("x");
+    ASSERT_TRUE(platform::KeyPressed());
+    platform::ReadKey();
+    EXPECT_THROW(
+        for (;;) {
+          if (platform::KeyPressed()) break;
+          if (step != 0) platform::Delay(step);
+        },
+        platform::testing::OutOfKeys);
+  }
+  // A wait of an hour without keys is an ordinary idle time-out, not a script run out.
+  platform::testing::Reset();
+  for (int i = 0; i < 3600; ++i) {
+    ASSERT_FALSE(platform::KeyPressed());
+    platform::Delay(1000);
+  }
+}
+
 TEST_F(PlatformTest, LineInputEditsAndEchoes) {
   platform::testing::QueueKeys("Jo\bohn Smithers\r");
   EXPECT_EQ(platform::CrtReadLine(10), "John Smith");
