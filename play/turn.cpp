@@ -91,7 +91,9 @@ void Discard() {
 }
 
 void Play() {
-  if (TurnTaken && !PlayRejected) {
+  // A rejected play leaves TurnTaken clear, so the editor opens again; once a pass or a
+  // discard followed a rejection, that is the move of this visit and no play may follow.
+  if (TurnTaken) {
     Apologise("Sorry, You already made your move! ");
     MessageLine();
     return;

@@ -155,4 +155,17 @@ TEST_F(PlayTest, F10AtTheConsoleStartsChatAndATypedDStaysTheDiscard) {
   EXPECT_EQ(output.find("Discards are not allowed", discard + 1), std::string::npos);
 }
 
+TEST_F(PlayTest, PassAfterARejectedPlayIsTheOnlyMoveOfTheVisit) {
+  Save();
+  // X alone is refused; the pass that follows is the move, and P is refused after it.
+  Type("1P" "X\r" "x" "SY" "Px" "Q");
+  play::PlayYourHand();
+  EXPECT_NE(platform::testing::TakeConsoleOutput().find("Sorry, You already made your move! "),
+            std::string::npos);
+  Reload();
+  EXPECT_EQ(store::History[1].Word, "$");
+  EXPECT_EQ(store::History[2].Word, "");
+  EXPECT_EQ(store::GameIndex[1].CurrentPlayer, "Bob Ray");
+}
+
 }  // namespace
