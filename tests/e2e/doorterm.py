@@ -138,6 +138,7 @@ class DoorTerm:
         self.stream = pyte.Stream(self.screen)
         self.decoder = codecs.getincrementaldecoder("utf-8")(errors="replace")
         self.output = bytearray()  # every byte the program wrote to the terminal
+        self.initial_attrs = None
         self.returncode = None
         self.proc = None
         self.master = self.slave = None
@@ -154,6 +155,7 @@ class DoorTerm:
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ,
                     struct.pack("HHHH", self.rows, self.cols, 0, 0))
         slave = self.slave
+        self.initial_attrs = termios.tcgetattr(slave)  # the modes the program found
 
         def controlling_tty():
             os.setsid()
