@@ -40,6 +40,7 @@ struct EditorState {
   Square First;
   Square Second;
   bool Done = false;
+  bool Validated = false;  // Enter was pressed with tiles down and the board was checked
 };
 
 int Port() { return session::DoorSession.ComPort; }
@@ -116,6 +117,7 @@ void Commit(EditorState& state) {
     session::SendLine(Port(), Echo(), "");
     session::ClearToEndOfLine(Port(), Echo());
     ValidateBoard();
+    state.Validated = true;
     if (PlayRejected) ForgetPlacements(state);
   }
   if (state.TilesLeft >= store::RackSize) TurnTaken = false;
@@ -280,7 +282,7 @@ void EnterMove() {
     do {
       key = session::KitUpCase(session::GetKey(Port(), Echo()));
     } while (!EditorKey(key) && !WaitOver());
-    if (!EditorKey(key)) break;
+    if (!EditorKey(key) || WaitOver()) break;
 
     if (key == EnterKey) {
       Commit(state);
@@ -307,7 +309,10 @@ void EnterMove() {
       if (!PutLetter(state, key)) return;
     }
   }
-  if (!PlayRejected && TurnTaken) CloseAcceptedPlay();
+  // Only a play that was committed and checked is credited: tiles left on the board by a
+  // lost line or the end of the caller's time were never validated, and crediting them could
+  // even end and save the game.
+  if (state.Validated && !PlayRejected && TurnTaken) CloseAcceptedPlay();
   Send(session::ColourReset);
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "bbs/serial.h"
 #include "play/boarddisplay.h"
+#include "platform/testing_line.h"
 #include "play/turn.h"
 #include "playfixture.h"
 #include "store/gamefile.h"
@@ -199,6 +201,28 @@ TEST_F(PlayTest, ArrowAndDeleteKeysWorkAsTheLocalKeyboardAndTerminalsSendThem) {
     EXPECT_EQ(Players[1].Score, 10);
     EXPECT_EQ(RackText(1), "...SXYZ");
   }
+}
+
+TEST_F(PlayTest, TilesLeftWhenTheCallerFallsSilentAreNotCredited) {
+  // A remote caller lays the last tile of the rack with the bag empty, then sends nothing
+  // more: the idle time-out ends the editor before Enter.
+  platform::testing::ResetLines();
+  bbs::ComInit();
+  ASSERT_TRUE(bbs::ComOpen(1, 2400, 'N', 8, 1, 128, 4096, true));
+  session::DoorSession.LocalMode = false;
+  session::DoorSession.ComPort = 1;
+  session::DoorConfig.CtsFlowControl = false;
+  session::DoorConfig.IdleTimeout = 60;
+  Rack(1, "A");
+  store::Bag.clear();
+  platform::testing::FeedLine(1, "A");
+  play::EnterMove();
+  bbs::ComClose(1, false);
+  EXPECT_EQ(Board[8][8].Letter, "A");  // laid in memory, thrown away by the turn controller
+  EXPECT_FALSE(store::GameCompleted);
+  EXPECT_EQ(Players[1].Score, 0);
+  EXPECT_TRUE(Board[8][8].DoubleWord);
+  EXPECT_FALSE(std::filesystem::exists("GameFil.1"));
 }
 
 }  // namespace
