@@ -260,4 +260,25 @@ TEST_F(TextDisplayTest, LargeBlockErrorsStopTheProgram) {
   expectHalt([&] { bbs::FreeHuge(block, -5); }, platform::ErrInvalidPointer);
 }
 
+TEST_F(TextDisplayTest, ShortReadAndAnIndexWithoutBlock) {
+  Write("t.txt", "first line\r\nsecond\r\n");
+  platform::DosFile file;
+  ASSERT_EQ(platform::OpenFile(file, "t.txt", platform::OpenMode::Read), 0);
+  bbs::RawFileView view;
+  uint32_t count = 0;
+  ASSERT_EQ(bbs::BuildLineIndex(file, view, count), bbs::IndexOk);
+  Write("t.txt", "first");  // the file shrinks under the index
+  std::string text;
+  EXPECT_EQ(bbs::ReadLineText(view, 1, text), bbs::IndexShortRead);
+  EXPECT_EQ(bbs::CloseLineIndex(view), bbs::IndexOk);
+  platform::CloseFile(file);
+
+  Write("empty.txt", "no line end");
+  ASSERT_EQ(platform::OpenFile(file, "empty.txt", platform::OpenMode::Read), 0);
+  EXPECT_EQ(bbs::BuildLineIndex(file, view, count), bbs::IndexOk);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(bbs::CloseLineIndex(view), bbs::IndexNoMemory);  // no block recorded
+  platform::CloseFile(file);
+}
+
 }  // namespace
