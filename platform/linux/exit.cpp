@@ -22,15 +22,22 @@ namespace {
 volatile sig_atomic_t endingSignal = 0;   // signal number that ends the program
 volatile sig_atomic_t hangupPending = 0;  // a SIGHUP the line layer claimed
 volatile sig_atomic_t ending = 0;         // the chain is running
+volatile sig_atomic_t signalsWhileEnding = 0;
 int wakePipe[2] = {-1, -1};
 
 void OnSignal(int sig) {
   int saved = errno;
   bool claimedHangup = sig == SIGHUP && LineClaimsHangup;
   if (ending && !claimedHangup) {
-    // A signal while the chain runs: the user insists. Leave at once, terminal restored.
-    RestoreTerminalFromSignal();
-    _exit(128 + sig);
+    // The chain is already running: a first signal changes nothing; a second one means the
+    // user insists, and the program leaves at once with the terminal restored.
+    if (signalsWhileEnding != 0) {
+      RestoreTerminalFromSignal();
+      _exit(128 + sig);
+    }
+    signalsWhileEnding = 1;
+    errno = saved;
+    return;
   }
   if (claimedHangup) {
     hangupPending = 1;
