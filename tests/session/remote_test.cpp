@@ -1,0 +1,202 @@
+// The console layer with a remote caller on a simulated line: keys from the port, the idle
+// time-out, a lost carrier, the line input, the chat from the caller's side, the file sender,
+// and the port opened at the speed of the connect text and released with the line kept up.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bbs/serial.h"
+#include "platform/dos.h"
+#include "platform/testing.h"
+#include "platform/testing_line.h"
+#include "session/config.h"
+#include "session/console.h"
+#include "session/menu.h"
+#include "session/session.h"
+#include "session/textutil.h"
+#include "sessionfixture.h"
+
+using namespace session;
+using namespace sessionfixture;
+using platform::testing::FeedLine;
+using platform::testing::TakeConsoleOutput;
+using platform::testing::TakeLineOutput;
+
+namespace {
+
+constexpr int Port = 2;
+
+class RemoteTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    platform::testing::ResetLines();
+    bbs::ComInit();
+    DoorSessionRecord& s = DoorSession;
+    s.LocalMode = false;
+    s.LocalEcho = true;
+    s.ComPort = Port;
+    s.ConnectSpeed = "2400";
+    s.UserName = "Ann Lee";
+    s.UserLocation = "Springfield";
+    s.SysopFirstName = "Joe";
+    s.MinutesAllowed = 60;
+    s.SessionStart = SecondsSinceMidnight();
+    s.IdleSince = s.SessionStart;
+    s.MinutesRemaining = 60;
+    DoorConfig.IdleTimeout = 600;
+    DoorConfig.CtsFlowControl = true;
+  }
+
+  void TearDown() override {
+    for (int port = 1; port <= 4; ++port) bbs::ComClose(port, false);
+    SessionTest::TearDown();
+  }
+
+  void Open() {
+    ASSERT_TRUE(OpenComPort(Port));
+    TakeLineOutput(Port);
+    TakeConsoleOutput();
+  }
+};
+
+}  // namespace
+
+TEST_F(RemoteTest, PortOpensAtTheSpeedOfTheConnectText) {
+  struct Case {
+    const char* speed;
+    uint32_t baud;
+  };
+  for (Case c : {Case{"19200", 19200}, {"14400", 1200}, {"38400", 38400}, {"Local", 2400}}) {
+    SCOPED_TRACE(c.speed);
+    DoorSession.ConnectSpeed = c.speed;
+    ASSERT_TRUE(OpenComPort(Port));
+    EXPECT_EQ(platform::testing::LineBaud(Port), c.baud);
+    EXPECT_EQ(platform::testing::LineFrame(Port) & 0x3F, 0x03);  // 8 data bits, 1 stop, no parity
+    EXPECT_TRUE(platform::testing::LineDtr(Port));
+    EXPECT_TRUE(platform::testing::LineRts(Port));
+    CloseComPort(Port);
+    // Released without hanging up: the BBS keeps the caller.
+    EXPECT_TRUE(platform::testing::LineDtr(Port));
+    EXPECT_TRUE(CarrierPresent(Port) == false);  // the port is no longer open
+  }
+}
+
+TEST_F(RemoteTest, LocalModeOpensNoPort) {
+  DoorSession.LocalMode = true;
+  EXPECT_TRUE(OpenComPort(Port));
+  EXPECT_FALSE(platform::testing::LineWasOpened(Port));
+  EXPECT_TRUE(CarrierPresent(Port));
+}
+
+TEST_F(RemoteTest, OutputGoesToTheCallerAndTheLocalScreen) {
+  Open();
+  SendLine(Port, true, "Hi\xCD");
+  GotoXY(Port, false, 22, 1);
+  EXPECT_EQ(TakeLineOutput(Port), "Hi\xCD\n\r\x1b[22;1H");
+  EXPECT_EQ(TakeConsoleOutput(), "Hi\xCD\n\r");
+}
+
+TEST_F(RemoteTest, GetKeyReturnsTheCallersByteUnchanged) {
+  Open();
+  FeedLine(Port, "\xE1q");
+  EXPECT_EQ(GetKey(Port, true), 0xE1);
+  EXPECT_EQ(GetKey(Port, true), 'q');
+  EXPECT_EQ(TakeLineOutput(Port), "");  // never echoed
+}
+
+TEST_F(RemoteTest, LocalKeyWinsOverTheCaller) {
+  Open();
+  platform::testing::QueueKeys("L");
+  FeedLine(Port, "r");
+  EXPECT_EQ(GetKey(Port, true), 'L');
+}
+
+TEST_F(RemoteTest, IdleTimeoutEndsAWaitForAKey) {
+  Open();
+  const uint32_t start = platform::testing::ClockMillisecondsSinceMidnight();
+  EXPECT_EQ(GetKey(Port, true), 0);
+  EXPECT_EQ(DoorSession.MinutesRemaining, 0);
+  const uint32_t waited = platform::testing::ClockMillisecondsSinceMidnight() - start;
+  EXPECT_GT(waited, 600u * 1000);
+  EXPECT_LT(waited, 605u * 1000);
+}
+
+TEST_F(RemoteTest, LostCarrierEndsWaitsAtOnce) {
+  Open();
+  platform::testing::SetCarrier(Port, false);
+  EXPECT_FALSE(CarrierPresent(Port));
+  EXPECT_EQ(GetKey(Port, true), 0);
+  EXPECT_EQ(ReadLine(Port, true), "");
+  EXPECT_GT(DoorSession.MinutesRemaining, 0);
+}
+
+TEST_F(RemoteTest, ReadLineTakesLettersAndBlanks) {
+  struct Case {
+    std::string typed;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"John Smith\r", "John Smith"},
+      {"Jo3hn Sm.ith\n", "John Smith"},
+      {"Jon\bhn\r", "John"},
+      {"\b\bAb\r", "Ab"},
+      {"John\x1b", ""},
+      {std::string(30, 'x') + "\r", std::string(25, 'x')},
+  };
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FeedLine(Port, c.typed);
+    EXPECT_EQ(ReadLine(Port, true), c.line);
+  }
+  EXPECT_EQ(TakeLineOutput(Port), "");
+  EXPECT_EQ(TakeConsoleOutput(), "");
+}
+
+TEST_F(RemoteTest, SendFileStopsAfterTheBlockInWhichTheCarrierWasLost) {
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>('a' + i % 26);
+  WriteBytes("gamebrd.asc", bytes);
+  Open();
+  platform::testing::SetCarrier(Port, false);
+  SendFile(Port, true, "gamebrd.asc");
+  EXPECT_EQ(TakeConsoleOutput(), bytes.substr(0, 3072));
+}
+
+TEST_F(RemoteTest, SendCharWithoutCarrierDoesNotWaitForClearToSend) {
+  Open();
+  platform::testing::SetCts(Port, false);
+  platform::testing::SetCarrier(Port, false);
+  SendChar(Port, true, 'x');  // returns: a modem that hung up never raises CTS again
+  EXPECT_EQ(TakeConsoleOutput(), "x");
+}
+
+TEST_F(RemoteTest, CallerTypingEscapeEndsTheChatAfterItsEcho) {
+  Open();
+  FeedLine(Port, "ok\r\x1b" "z");
+  ChatMode(Port);
+  EXPECT_EQ(TakeLineOutput(Port), "Hello, this is Joe\n\rok\r\n\r\x1b");
+  EXPECT_EQ(GetKey(Port, true), 'z');
+}
+
+TEST_F(RemoteTest, CallersDAtTheMenuOpensNoChat) {
+  Open();
+  FeedLine(Port, "dDq");
+  MainMenu();
+  const std::string sent = TakeLineOutput(Port);
+  EXPECT_EQ(sent.find("Hello, this is"), std::string::npos);
+  EXPECT_NE(sent.find("Your Command? "), std::string::npos);
+  EXPECT_EQ(sent.find("Your Command? "), sent.rfind("Your Command? "));
+}
+
+TEST_F(RemoteTest, TimeUpWhileTheMenuWaits) {
+  Open();
+  DoorSession.SessionStart = SecondsSinceMidnight() - 59 * 60 - 20;
+  DoorSession.MinutesRemaining = 1;
+  MainMenu();
+  const std::string sent = TakeLineOutput(Port);
+  EXPECT_NE(sent.find("(1 min Remain) Your Command? "), std::string::npos);
+  EXPECT_NE(sent.find("\x1b[22;1HYour Time is Up!  You will be able to play again tomorrow.\n\r \n\r"),
+            std::string::npos);
+}
