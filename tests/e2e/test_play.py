@@ -13,6 +13,8 @@ import tempfile
 import unittest
 from collections import Counter
 
+import pyte
+
 from doorterm import DoorTerm, RIGHT, SOURCE_DIR, make_door_dir
 
 DISTRIBUTION = ("AAAAAAAAABBCCDDDDEEEEEEEEEEEEFFGGGHHIIIIIIIIIJKLLLLMMNNNNNN"
@@ -278,6 +280,63 @@ class PlayDoorTest(unittest.TestCase):
             door.wait_for("Your Command?")
             door.send("Q")
             self.assertEqual(door.wait_exit(15), 0)
+
+
+def live_places():
+    """The cells the door writes into the game screen: (row, column, width), 1-based."""
+    places = [(r + 2, 3 * c - 1, 2) for r in range(1, 16) for c in range(1, 16)]
+    places += [(4 + i, 51, 21) for i in range(1, 5)]      # names, up to the score column
+    places += [(4 + i, 72, 3) for i in range(1, 5)]       # scores
+    places += [(9, 65, 1), (11, 51, 25), (13, 71, 3)]     # game, current player, bag
+    places += [(row, 3 * s + 49, 2) for row in (16, 17) for s in range(1, 8)]  # rack
+    places += [(row, 1, 80) for row in range(22, 26)]    # messages, prompt, status line
+    return places
+
+
+class DoorFilesTest(unittest.TestCase):
+
+    def data(self, name):
+        with open(os.path.join(SOURCE_DIR, "data", name), "rb") as f:
+            return f.read()
+
+    def test_board_pictures_leave_the_live_places_free(self):
+        shown = {}
+        for name in ("gamebrd.ans", "gamebrd.asc"):
+            data = self.data(name)
+            self.assertTrue(data.endswith(b"\r\n") or data.endswith(b"m"), name)
+            self.assertNotIn(b"\n", data.replace(b"\r\n", b""), name)
+            screen = pyte.Screen(80, 25)
+            pyte.Stream(screen).feed("\x1b[2J\x1b[H" + data.decode("cp437"))
+            for row, column, width in live_places():
+                cells = screen.display[row - 1][column - 1:column - 1 + width]
+                self.assertEqual(cells, " " * width, (name, row, column))
+            shown[name] = screen.display
+        self.assertNotIn(b"\x1b", self.data("gamebrd.asc"))
+        # Both pictures show the same board: the colour one only adds colour and line art.
+        art = str.maketrans("\u00b7\u2500\u2502\u2510\u2518", ".-|++")
+        self.assertEqual([row.translate(art) for row in shown["gamebrd.ans"]], shown["gamebrd.asc"])
+        # Every premium square of the layout is marked beside its square.
+        premiums = {"T": [(1, 1), (1, 8), (8, 15), (15, 15)], "D": [(2, 2), (14, 14)],
+                    "t": [(2, 6), (14, 10)], "d": [(1, 4), (15, 12)], "*": [(8, 8)]}
+        for mark, squares in premiums.items():
+            for r, c in squares:
+                self.assertEqual(shown["gamebrd.asc"][r + 1][3 * c - 3], mark, (r, c))
+
+    def test_help_file_pages_and_keeps_to_the_screen(self):
+        data = self.data("lexicade.hlp")
+        self.assertTrue(data.endswith(b"\r\n"))
+        lines = data[:-2].split(b"\r\n")
+        self.assertGreater(len(lines), 23)
+        self.assertNotIn(b"\n", b"".join(lines))
+        for line in lines:
+            self.assertLessEqual(len(line), 79, line)
+        text = data.decode("cp437")
+        keys = text[text.index("GAME SCREEN KEYS"):]
+        for key in "CDGHLPQSU":
+            self.assertRegex(keys, rf" {key}  [A-Z]", key)
+        for topic in ("50 point bonus", "Double Word", "Triple Letter", "passes", "iscard",
+                      "oncede", "vote", "blank"):
+            self.assertIn(topic, text)
 
 
 if __name__ == "__main__":
