@@ -1,0 +1,148 @@
+"""A remote caller plays the door over a loopback TCP socket (raw and telnet) or an inherited
+socket, the local console echoing the call; hanging up, SIGHUP and the closing texts end it."""
+
+import os
+import shutil
+import signal
+import socket
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from doorterm import CONFIG_NAME, DoorTerm, make_door_dir  # noqa: E402
+from remotecaller import DO, DONT, IAC, WILL, RemoteCaller, free_port  # noqa: E402
+
+TELOPT_ECHO, TELOPT_SGA, TELOPT_NAWS = 1, 3, 31
+
+# The caller's drop file: QBBS's Dorinfo1.Def in the door directory (the sample configuration
+# names ./QBBS), a remote call at 2400 with colour and 45 minutes.
+DORINFO = "\r\n".join(["THE TEST BOARD", "JOE", "SYSOP", "COM1", "2400 BAUD,N,8,1", " 0",
+                       "MARY", "JONES", "SPRINGFIELD, IL", "1", "100", "45"]) + "\r\n"
+
+# An opening screen whose bytes must reach the caller exactly: escapes, box drawing, 255.
+OPENING = b"\x1b[2J\x1b[1;33m\xc9\xcd\xcd\xbb Lexicade \xff\xb0\xb1\xb2\r\n\x1b[0m"
+
+
+def to_menu(caller):
+    """From the opening screen past the caller's status listing to the main menu."""
+    caller.wait_for("Press Any Key")
+    caller.send("x")
+    caller.wait_for("Games you are involved in")
+    caller.wait_for("Press Any Key")
+    caller.send("x")
+    caller.wait_for("Your Command?")
+
+
+class RemoteCall(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="lexidoor-remote-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        # Flow control NO: the driver honours XON/XOFF from the caller.
+        self.door = make_door_dir(self.tmp, config={12: "NO"},
+                                  files={"Dorinfo1.Def": DORINFO, "openscr.ans": OPENING})
+        self.cfg = os.path.join(self.door, CONFIG_NAME)
+
+    def start(self, line, pass_fds=()):
+        local = DoorTerm([self.cfg], cwd=self.door, env={"LEXIDOOR_COM1": line},
+                         pass_fds=pass_fds)
+        local.start()
+        self.addCleanup(local.close)
+        return local
+
+    def assert_carrier_lost(self, local):
+        self.assertEqual(local.wait_exit(), 0)
+        self.assertIn("Loss of Carrier (Com1) Detected!", local.text())
+        for name in ("lexiblt.ans", "lexiblt.asc", "Errors.Dat"):
+            self.assertFalse(os.path.exists(os.path.join(self.door, name)), name)
+
+    def test_raw_caller_plays_the_menu_and_hangs_up_mid_screen(self):
+        port = free_port()
+        local = self.start(f"listen:127.0.0.1:{port}")
+        caller = RemoteCaller.connect(port)
+        self.addCleanup(caller.hang_up)
+        caller.wait_for("Press Any Key")
+        self.assertTrue(caller.raw.startswith(OPENING), "the screen file goes out as it is")
+        to_menu(caller)
+        self.assertIn("Mary Jones", caller.text() + local.settle(0.2))
+        local.wait_for("Your Command?")  # the sysop sees what the caller sees
+        caller.send("S")
+        caller.wait_for("What game # [1..9] Q to Quit?")
+        caller.send("1")
+        caller.wait_for("Status of Game: 1")
+        caller.wait_for("Press Any Key")
+        caller.hang_up()
+        self.assert_carrier_lost(local)
+
+    def test_telnet_caller_negotiates_and_quits(self):
+        port = free_port()
+        local = self.start(f"listen:127.0.0.1:{port},telnet")
+        caller = RemoteCaller.connect(port, telnet=True)
+        self.addCleanup(caller.hang_up)
+        caller.wait_for("Press Any Key")
+        self.assertIn((WILL, TELOPT_ECHO), caller.commands)
+        self.assertIn((WILL, TELOPT_SGA), caller.commands)
+        self.assertIn(OPENING.replace(b"\xff", b"\xff\xff"), bytes(caller.raw),
+                      "255 is doubled on the wire")
+        self.assertTrue(caller.data.startswith(OPENING))
+        # An option the door does not support is refused.
+        caller.send_raw(bytes([IAC, WILL, TELOPT_NAWS]))
+        caller.wait_until(lambda c: (DONT, TELOPT_NAWS) in c.commands, what="DONT NAWS")
+        # Enter as a telnet client sends it, then a byte with the high bit set.
+        caller.send(b"\r\x00")
+        caller.wait_for("Games you are involved in")
+        caller.wait_for("Press Any Key")
+        caller.send(b"\r\n")
+        caller.wait_for("Your Command?")
+        caller.send(b"\xe9\r\n")
+        caller.send("Q")
+        caller.wait_for("Thank you for playing Lexicade (TM) Door v3.0f")
+        caller.wait_closed()
+        self.assertEqual(local.wait_exit(), 0)
+        self.assertNotIn("Loss of Carrier", local.text())
+
+    def test_xoff_from_the_caller_holds_output_until_xon(self):
+        port = free_port()
+        local = self.start(f"listen:127.0.0.1:{port}")
+        caller = RemoteCaller.connect(port)
+        self.addCleanup(caller.hang_up)
+        caller.wait_for("Press Any Key")
+        caller.send(b"\x13")
+        caller.send("x")
+        # The door has sent the listing; the caller has it not.
+        local.wait_for("Games you are involved in")
+        caller.pump(0.3)
+        self.assertNotIn("Games you are involved in", caller.text())
+        caller.send(b"\x11")
+        caller.wait_for("Games you are involved in")
+        caller.wait_for("Press Any Key")
+        # Held again, the menu waits in the door's rings when the caller hangs up.
+        caller.send(b"\x13x")
+        local.wait_for("Your Command?")
+        caller.hang_up()
+        self.assert_carrier_lost(local)
+
+    def test_hangup_signal_drops_the_carrier(self):
+        port = free_port()
+        local = self.start(f"listen:127.0.0.1:{port}")
+        caller = RemoteCaller.connect(port)
+        self.addCleanup(caller.hang_up)
+        caller.wait_for("Press Any Key")
+        local.signal(signal.SIGHUP)
+        self.assert_carrier_lost(local)
+
+    def test_inherited_socket_is_the_line(self):
+        ours, theirs = socket.socketpair()
+        self.addCleanup(ours.close)
+        local = self.start(f"fd:{theirs.fileno()}", pass_fds=(theirs.fileno(),))
+        theirs.close()
+        ours.setblocking(False)
+        caller = RemoteCaller(ours)
+        to_menu(caller)
+        ours.shutdown(socket.SHUT_WR)  # the caller's side ends: end of file for the door
+        self.assert_carrier_lost(local)
+
+
+if __name__ == "__main__":
+    unittest.main()
