@@ -55,6 +55,17 @@ class LocalConsoleTest(unittest.TestCase):
             door.wait_exit()
             self.assertCooked(door)
 
+    def test_clear_screen_puts_the_cursor_home_as_the_dos_console_did(self):
+        with doorterm.DoorTerm(["LOCAL"], cwd=self.door_dir) as door:
+            door.wait_for("Please Log-In:")
+            door.send(b"Ann Lee\r")
+            door.wait_for("Press Any Key")
+            door.send(b" ")
+            door.wait_for("Games you are involved in:")
+            self.assertEqual(door.row(1), "Games you are involved in:")
+            door.signal(signal.SIGTERM)
+            door.wait_exit()
+
     def test_orderly_end_restores_the_terminal(self):
         with doorterm.DoorTerm([], cwd=self.door_dir) as door:
             door.wait_for("Syntax:")
