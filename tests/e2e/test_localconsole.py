@@ -3,6 +3,7 @@ Backspace editing, the code page shown as UTF-8, and the signals that end the do
 
 import os
 import signal
+import subprocess
 import sys
 import tempfile
 import termios
@@ -65,6 +66,14 @@ class LocalConsoleTest(unittest.TestCase):
             self.assertEqual(door.row(1), "Games you are involved in:")
             door.signal(signal.SIGTERM)
             door.wait_exit()
+
+    def test_headless_door_shows_nothing_and_a_local_login_ends(self):
+        # No terminal anywhere: no standard terminal and no controlling one.
+        result = subprocess.run([doorterm.DOOR_BINARY, "LOCAL"], cwd=self.door_dir,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, start_new_session=True, timeout=10)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stdout, b"")
 
     def test_orderly_end_restores_the_terminal(self):
         with doorterm.DoorTerm([], cwd=self.door_dir) as door:
