@@ -7,6 +7,7 @@
 
 #include "bbs/serial.h"
 #include "platform/dos.h"
+#include "platform/heap.h"
 #include "platform/testing.h"
 #include "platform/testing_line.h"
 #include "session/config.h"
@@ -80,6 +81,14 @@ TEST_F(RemoteTest, PortOpensAtTheSpeedOfTheConnectText) {
     EXPECT_TRUE(platform::testing::LineDtr(Port));
     EXPECT_TRUE(CarrierPresent(Port) == false);  // the port is no longer open
   }
+}
+
+TEST_F(RemoteTest, PortThatCannotBeOpenedStopsTheDoor) {
+  platform::HeapReset(64);  // no room for the port's record and rings
+  TakeConsoleOutput();
+  EXPECT_EQ(ExitCodeOf([] { OpenComPort(Port); }), 0);
+  EXPECT_EQ(TakeConsoleOutput(), "Unable to initialize Com2\r\n");
+  EXPECT_FALSE(platform::testing::LineWasOpened(Port));
 }
 
 TEST_F(RemoteTest, LocalModeOpensNoPort) {

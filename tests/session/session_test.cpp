@@ -10,6 +10,7 @@
 
 #include "platform/dos.h"
 #include "platform/testing.h"
+#include "platform/testing_line.h"
 #include "session/config.h"
 #include "sessionfixture.h"
 
@@ -173,4 +174,89 @@ TEST_F(EntryTest, LocalCallFromOpeningScreenToClosingTexts) {
   EXPECT_LT(menu, thanks);
   EXPECT_EQ(out.find("Sysop Commands"), std::string::npos);
   EXPECT_FALSE(platform::FileExists("Errors.Dat"));
+}
+
+namespace {
+
+// A QBBS drop file for a caller: port line, speed, first and last name, place, graphics and
+// the minutes left on lines 4, 5, 7, 8, 9, 10 and 12.
+std::string Dorinfo(const std::string& port, const std::string& speed, const std::string& first,
+                    const std::string& last, int minutes) {
+  return ConfigBytes({"THE BOARD", "JOE", "SYSOP", port, speed, "0", first, last, "SPRINGFIELD",
+                      "1", "5", std::to_string(minutes)});
+}
+
+}  // namespace
+
+TEST_F(EntryTest, BbsCallerFromTheDropFile) {
+  struct Case {
+    const char* what;
+    const char* sysopFirst;
+    const char* sysopLast;
+    const char* port;
+    const char* locked;
+    const char* userFirst;
+    const char* userLast;
+    const char* name;
+    bool sysop;
+    const char* speed;
+    uint32_t baud;  // 0: no port opened
+  };
+  const Case cases[] = {
+      {"caller", "Joe", "Sysop", "COM1", "NONE", "MARY", "JONES", "Mary Jones", false, "2400", 2400},
+      {"sysop, both capitalised", "JOE", "SYSOP", "COM1", "NO", "joe", "sysop", "Joe Sysop", true,
+       "2400", 2400},
+      {"locked speed", "Joe", "Sysop", "COM1", "19200", "Mary", "Jones", "Mary Jones", false, "19200",
+       19200},
+      {"empty locked speed", "Joe", "Sysop", "COM1", "", "Mary", "Jones", "Mary Jones", false, "2400",
+       2400},
+      {"local call", "Joe", "Sysop", "COM0", "19200", "Mary", "Jones", "Mary Jones", false, "Local", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::testing::Reset();
+    platform::testing::ResetLines();
+    DoorSession = DoorSessionRecord{};
+    lines_ = SampleConfigLines();
+    lines_[0] = "COM1";
+    lines_[1] = c.sysopFirst;
+    lines_[2] = c.sysopLast;
+    lines_[4] = "./QBBS";
+    lines_[10] = c.locked;
+    WriteBytes("Dorinfo1.Def", Dorinfo(c.port, "2400", c.userFirst, c.userLast, 45));
+    // A key for the opening screen, one for the status listing, then Q.
+    if (c.baud == 0)
+      platform::testing::QueueKeys("  Q");
+    else
+      platform::testing::FeedLine(1, "  Q");
+    EXPECT_EQ(Run({"./LEXICADE.CFG"}), 0);
+    EXPECT_EQ(DoorSession.UserName, c.name);
+    EXPECT_EQ(DoorSession.IsSysop, c.sysop);
+    EXPECT_EQ(DoorSession.ConnectSpeed, c.speed);
+    EXPECT_EQ(DoorSession.MinutesAllowed, 45);
+    EXPECT_EQ(platform::testing::LineWasOpened(1), c.baud != 0);
+    if (c.baud != 0) {
+      EXPECT_EQ(platform::testing::LineBaud(1), c.baud);
+      const std::string sent = platform::testing::TakeLineOutput(1);
+      EXPECT_NE(sent.find("LEXICADE COLOUR"), std::string::npos);
+      EXPECT_NE(sent.find("(\x1b[33m45\x1b[36m min Remain)"), std::string::npos) << sent;
+      EXPECT_NE(sent.find("Thank you for playing Lexicade (TM) Door v3.0f"), std::string::npos);
+      EXPECT_EQ(sent.find("Sysop Commands") != std::string::npos, c.sysop);
+      EXPECT_TRUE(platform::testing::LineDtr(1));  // the BBS keeps the caller
+    }
+  }
+}
+
+TEST_F(EntryTest, CallerGoneBeforeTheOpeningScreen) {
+  lines_[0] = "COM2";
+  lines_[4] = "./QBBS";
+  platform::testing::ResetLines();
+  WriteBytes("Dorinfo1.Def", Dorinfo("COM2", "2400", "Mary", "Jones", 45));
+  platform::testing::SetCarrier(2, false);
+  EXPECT_EQ(Run({"./LEXICADE.CFG"}), 0);
+  EXPECT_EQ(platform::testing::TakeLineOutput(2), "");
+  const std::string out = TakeConsoleOutput();
+  EXPECT_NE(out.find("Loss of Carrier (Com2) Detected!\r\n"), std::string::npos);
+  EXPECT_EQ(out.find("LEXICADE"), std::string::npos);
+  EXPECT_EQ(out.find("Thank you"), std::string::npos);
 }
