@@ -120,6 +120,7 @@ void LineOpen(int com) {
   LinuxLine* l = LineOf(com);
   if (l == nullptr || l->Opened) return;
   l->Opened = true;
+  l->Com = com;
   std::string name = "LEXIDOOR_COM" + std::to_string(com);
   const char* env = std::getenv(name.c_str());
   std::string setting = env != nullptr ? env : "/dev/ttyS" + std::to_string(com - 1);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/crt.h"
 #include "platform/line.h"
 #include "platform/linux/lines.h"
 #include "platform/linux/waitsources.h"
@@ -102,6 +103,7 @@ bool Listen(LinuxLine& line, std::string& reason) {
   }
   freeaddrinfo(found);
   if (listener < 0) return false;
+  StdOutLine("Com" + std::to_string(line.Com) + ": waiting for a caller on " + host + ":" + port);
   // Waiting for the caller is the modem waiting for a ring: signals still end the door.
   for (;;) {
     ServiceSignals();

@@ -11,6 +11,7 @@ namespace platform {
 enum class LineKind { Stdio, Descriptor, Listen, Connect, Device };
 
 struct LinuxLine {
+  int Com = 0;              // 1..4
   LineKind Kind = LineKind::Device;
   std::string Where;        // descriptor number, [host:]port, host:port or device path
   bool Telnet = false;

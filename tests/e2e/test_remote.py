@@ -132,6 +132,20 @@ class RemoteCall(unittest.TestCase):
         local.signal(signal.SIGHUP)
         self.assert_carrier_lost(local)
 
+    def test_door_calls_out_to_its_caller(self):
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as listener:
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(1)
+            listener.settimeout(10)
+            local = self.start(f"connect:127.0.0.1:{listener.getsockname()[1]}")
+            conn, _ = listener.accept()
+        self.addCleanup(conn.close)
+        conn.setblocking(False)
+        caller = RemoteCaller(conn)
+        to_menu(caller)
+        caller.hang_up()
+        self.assert_carrier_lost(local)
+
     def test_inherited_socket_is_the_line(self):
         ours, theirs = socket.socketpair()
         self.addCleanup(ours.close)
