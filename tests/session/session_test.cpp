@@ -260,3 +260,23 @@ TEST_F(EntryTest, CallerGoneBeforeTheOpeningScreen) {
   EXPECT_EQ(out.find("LEXICADE"), std::string::npos);
   EXPECT_EQ(out.find("Thank you"), std::string::npos);
 }
+
+TEST_F(EntryTest, CallerWithNoMinutesLeftGoesStraightToTheClosing) {
+  lines_[0] = "COM1";
+  lines_[4] = "./QBBS";
+  platform::testing::ResetLines();
+  WriteBytes("Dorinfo1.Def", Dorinfo("COM1", "2400", "Mary", "Jones", 0));
+  EXPECT_EQ(Run({"Lexicade.Cfg"}), 0);
+  const std::string sent = platform::testing::TakeLineOutput(1);
+  const std::size_t screen = sent.find("LEXICADE COLOUR");
+  const std::size_t press = sent.find("Press Any Key...");
+  const std::size_t status = sent.find("Games you are involved in:");
+  const std::size_t up = sent.find("Your Time is Up!  You will be able to play again tomorrow.");
+  const std::size_t thanks = sent.find("Thank you for playing Lexicade (TM) Door v3.0f");
+  ASSERT_NE(thanks, std::string::npos);
+  EXPECT_LT(screen, press);
+  EXPECT_LT(press, status);
+  EXPECT_LT(status, up);
+  EXPECT_LT(up, thanks);
+  EXPECT_EQ(sent.find("Your Command?"), std::string::npos);
+}
