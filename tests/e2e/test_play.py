@@ -128,6 +128,61 @@ def score_across_from_centre(word, blanks):
     return points * 2  # the centre's double word
 
 
+TRIPLE_WORD = [(1, 1), (1, 8), (1, 15), (8, 1), (8, 15), (15, 1), (15, 8), (15, 15)]
+DOUBLE_WORD = [(2, 2), (2, 14), (3, 3), (3, 13), (4, 4), (4, 12), (5, 5), (5, 11), (8, 8),
+               (11, 5), (11, 11), (12, 4), (12, 12), (13, 3), (13, 13), (14, 2), (14, 14)]
+TRIPLE_LETTER = [(2, 6), (2, 10), (6, 2), (6, 6), (6, 10), (6, 14), (10, 2), (10, 6), (10, 10),
+                 (10, 14), (14, 6), (14, 10)]
+DOUBLE_LETTER = [(1, 4), (1, 12), (3, 7), (3, 9), (4, 1), (4, 8), (4, 15), (7, 3), (7, 7),
+                 (7, 9), (7, 13), (8, 4), (8, 12), (9, 3), (9, 7), (9, 9), (9, 13), (12, 1),
+                 (12, 8), (12, 15), (13, 7), (13, 9), (15, 4), (15, 12)]
+
+
+def field(text, capacity):
+    """A length-prefixed string of the given capacity, zeros after the text."""
+    data = text.encode("cp437")
+    return bytes([len(data)]) + data + bytes(capacity - len(data))
+
+
+def index_bytes(game, names, current):
+    """The nine records of the index, game `game` started with the named players."""
+    out = b""
+    for g in range(1, 10):
+        r = bytearray(226)
+        r[188:190] = field(str(g), 1)
+        if g == game:
+            for i, name in enumerate(names):
+                r[26 * i:26 * i + 26] = field(name, 25)
+                r[221 + i] = 1
+            r[190:216] = field(current, 25)
+            r[216] = 1
+        out += bytes(r)
+    return out
+
+
+def game_bytes(players, bag):
+    """A new game's file: the premium layout on an empty board, the players with their
+    scores and racks, the bag, an empty history and play number 1."""
+    data = bytearray(7427)
+    for r in range(1, 16):
+        for c in range(1, 16):
+            at = (r - 1) * 150 + (c - 1) * 10
+            factor = 3 if (r, c) in TRIPLE_LETTER else 2 if (r, c) in DOUBLE_LETTER else 1
+            struct.pack_into("<hhh", data, at + 2, factor, 1, 0)
+            data[at + 8] = 1 if (r, c) in DOUBLE_WORD else 0
+            data[at + 9] = 1 if (r, c) in TRIPLE_WORD else 0
+    for k, (name, score, rack) in enumerate(players):
+        at = 2250 + 42 * k
+        data[at:at + 26] = field(name, 25)
+        struct.pack_into("<h", data, at + 26, score)
+        for s in range(7):
+            data[at + 28 + 2 * s:at + 30 + 2 * s] = field(rack[s] if s < len(rack) else "", 1)
+    struct.pack_into("<h", data, 2418, len(players))
+    data[2420:2521] = field(bag, 100)
+    struct.pack_into("<h", data, 7425, 1)
+    return bytes(data)
+
+
 class PlayDoorTest(unittest.TestCase):
 
     def setUp(self):
@@ -280,6 +335,38 @@ class PlayDoorTest(unittest.TestCase):
             door.wait_for("Your Command?")
             door.send("Q")
             self.assertEqual(door.wait_exit(15), 0)
+
+    def test_a_play_that_empties_bag_and_rack_ends_the_game(self):
+        # Game 1, bag empty: Ann Lee holds C, A and T, Bo Chan a Q and a Z.
+        door_dir = make_door_dir(self.tmp + "/end", files={
+            "Lexigam.Ndx": index_bytes(1, ["Ann Lee", "Bo Chan"], "Ann Lee"),
+            "GameFil.1": game_bytes([("Ann Lee", 0, "CAT"), ("Bo Chan", 0, "QZ")], ""),
+        })
+        with DoorTerm(["LOCAL"], cwd=door_dir, env=self.env) as door:
+            self.log_in(door, "ann lee")
+            self.open_game_screen(door)
+            self.assertEqual(door.row(13)[70:], "0")
+            door.send("P")
+            door.wait_for("Press [Enter] when Finished")
+            door.send(b"C" + RIGHT + b"A" + RIGHT + b"T\r")
+            door.wait_for("min Remain) Your Command?")
+            door.settle()
+            self.assertEqual([door.row(10)[22 + 3 * i:24 + 3 * i] for i in range(3)],
+                             ["C ", "A ", "T "])
+            # CAT (3 + 1 + 1) x 2 = 10, and Bo's Q and Z (20) go over to Ann.
+            self.assertEqual(door.row(5)[50:], "Ann Lee" + " " * 14 + "30")
+            door.send("Q")
+            door.wait_for("Your Command?")
+            door.send("Q")
+            self.assertEqual(door.wait_exit(15), 1)
+        game = game_file(door_dir, 1)
+        self.assertEqual([(p["name"], p["score"]) for p in game["players"][:2]],
+                         [("Ann Lee", 30), ("Bo Chan", -20)])
+        self.assertEqual(game["history"][0], {"play": 1, "word": "CAT", "points": 10,
+                                              "name": "Ann Lee"})
+        self.assertEqual(index_record(door_dir, 1)["completed"], 1)
+        with open(os.path.join(door_dir, "Winners.Blt"), "rb") as f:
+            self.assertEqual(f.read().split(b"\r\n")[6], b"Ann Lee".ljust(31) + b"30")
 
 
 def live_places():
