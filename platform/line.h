@@ -26,6 +26,9 @@ void LineWriteByte(int com, uint8_t byte);  // never refused; LineCanTake says w
 bool LineCanTake(int com);                  // the line's send buffer has room
 bool LineDrained(int com);                  // nothing of ours is waiting to go out
 uint8_t LineModemBits(int com);             // CTS, DSR, RI, DCD
+// Writes out what the door has sent so far; called before the program sleeps or waits, since
+// the lines gather the bytes of a screen and send them together.
+void FlushLines();
 
 // ---- What uart.cpp provides to the line layers ---------------------------------------------
 // Brings every UART up to date with its line and raises the interrupts that are due.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/dos.h"
+#include "platform/line.h"
 #include "platform/linux/waitsources.h"
 #include "platform/signals.h"
 
@@ -56,6 +57,7 @@ void GetTime(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundr
 }
 
 void Delay(unsigned milliseconds) {
+  FlushLines();  // what the caller was sent goes out before the pause
   int64_t deadline = MonotonicMilliseconds() + milliseconds;
   for (;;) {
     ServiceSignals();

@@ -27,6 +27,9 @@ namespace {
 constexpr std::size_t SendBufferLimit = 4096;     // beyond it the transmitter waits
 constexpr std::size_t ReceiveBufferLimit = 4096;  // beyond it the caller's bytes wait in the kernel
 constexpr int ClosingFlushMs = 2000;              // how long a hang-up or exit waits for output
+// The bytes of a screen are gathered and written together rather than one packet per byte;
+// they go out at the latest when the door waits (IdleWait, Delay) or the gathering is this big.
+constexpr std::size_t GatherLimit = 1024;
 
 std::array<LinuxLine, LineCount + 1> lines;
 bool exitFlushRegistered = false;
@@ -175,7 +178,11 @@ void LineWriteByte(int com, uint8_t byte) {
   LinuxLine* l = LineOf(com);
   if (l == nullptr || !l->Connected) return;  // nobody there: the byte goes nowhere
   TelnetSend(*l, byte);
-  Flush(*l);
+  if (l->Outgoing.size() >= GatherLimit) Flush(*l);
+}
+
+void FlushLines() {
+  for (int com = 1; com <= LineCount; ++com) Flush(lines[com]);
 }
 
 bool LineCanTake(int com) {

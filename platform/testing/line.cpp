@@ -79,6 +79,8 @@ uint8_t LineModemBits(int com) {
   return bits;
 }
 
+void FlushLines() {}  // what the door sends is in the line's buffer at once
+
 void IdleWait(int maxMilliseconds) {
   ServiceSignals();
   testing::AdvanceClock(maxMilliseconds > 0 ? static_cast<uint32_t>(maxMilliseconds) : 0);

@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from doorterm import CONFIG_NAME, DoorTerm, make_door_dir  # noqa: E402
+from doorterm import CONFIG_NAME, DoorTerm, config_bytes, make_door_dir, read_config_lines  # noqa: E402
 from remotecaller import DO, DONT, IAC, WILL, RemoteCaller, free_port  # noqa: E402
 
 TELOPT_ECHO, TELOPT_SGA, TELOPT_NAWS = 1, 3, 31
@@ -76,6 +76,11 @@ class RemoteCall(unittest.TestCase):
         self.assert_carrier_lost(local)
 
     def test_telnet_caller_negotiates_and_quits(self):
+        # With CTS flow control, as the sample configuration has it: a stream's CTS is on.
+        lines = read_config_lines(self.cfg)
+        lines[11] = "YES"
+        with open(self.cfg, "wb") as f:
+            f.write(config_bytes(lines))
         port = free_port()
         local = self.start(f"listen:127.0.0.1:{port},telnet")
         caller = RemoteCaller.connect(port, telnet=True)
