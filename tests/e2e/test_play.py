@@ -15,7 +15,8 @@ from collections import Counter
 
 import pyte
 
-from doorterm import DoorTerm, RIGHT, SOURCE_DIR, make_door_dir
+from doorterm import CONFIG_NAME, DoorTerm, RIGHT, SOURCE_DIR, make_door_dir
+from remotecaller import RemoteCaller, free_port
 
 DISTRIBUTION = ("AAAAAAAAABBCCDDDDEEEEEEEEEEEEFFGGGHHIIIIIIIIIJKLLLLMMNNNNNN"
                 "OOOOOOOOPPQRRRRRRSSSSTTTTTTUUUUVVWWXYYZ??")
@@ -24,6 +25,10 @@ VALUES = dict(zip("ABCDEFGHIJKLMNOPQRSTUVWXYZ?",
 # Letter premiums of row 8, by column: the centre (8,8) is a double word.
 ROW8_LETTER_FACTOR = {4: 2, 12: 2}
 SEED = "7"
+# A remote caller's drop file (Dorinfo1.Def, as the sample configuration expects): Mary Jones
+# at 2400 with colour.
+DORINFO = "\r\n".join(["THE TEST BOARD", "JOE", "SYSOP", "COM1", "2400 BAUD,N,8,1", " 0",
+                       "MARY", "JONES", "SPRINGFIELD, IL", "1", "100", "45"]) + "\r\n"
 
 
 def text_field(data, offset, capacity):
@@ -367,6 +372,46 @@ class PlayDoorTest(unittest.TestCase):
         self.assertEqual(index_record(door_dir, 1)["completed"], 1)
         with open(os.path.join(door_dir, "Winners.Blt"), "rb") as f:
             self.assertEqual(f.read().split(b"\r\n")[6], b"Ann Lee".ljust(31) + b"30")
+
+    def test_a_remote_caller_moves_with_the_arrow_keys_of_the_terminal(self):
+        door_dir = make_door_dir(self.tmp + "/remote", config={12: "NO"}, files={
+            "Dorinfo1.Def": DORINFO,
+            "Lexigam.Ndx": index_bytes(1, ["Mary Jones", "Bo Chan"], "Mary Jones"),
+            "GameFil.1": game_bytes([("Mary Jones", 0, "TACXYZQ"), ("Bo Chan", 0, "EEEEEEE")],
+                                    "AEIOU" * 4),
+        })
+        port = free_port()
+        with DoorTerm([os.path.join(door_dir, CONFIG_NAME)], cwd=door_dir,
+                      env=dict(self.env, LEXIDOOR_COM1=f"listen:127.0.0.1:{port}")) as local:
+            caller = RemoteCaller.connect(port)
+            self.addCleanup(caller.hang_up)
+            for _ in range(2):
+                caller.wait_for("Press Any Key")
+                caller.send("x")
+            caller.wait_for("Your Command?")
+            caller.send("P")
+            caller.wait_for("Enter Game Number [1..9] (Q to Quit):")
+            caller.send("1")
+            caller.wait_for("min Remain) Your Command?")
+            caller.send("P")
+            caller.wait_for("Press [Enter] when Finished")
+            # Down and back up, X laid and taken back with Delete, then CAT across the centre.
+            caller.send(b"\x1b[BX\x1b[3~\x1b[AC\x1b[CA\x1b[CT\r")
+            caller.wait_for("min Remain) Your Command?")
+            caller.wait_until(lambda c: c.screen.display[4][50:].startswith("Mary Jones"))
+            self.assertEqual(caller.screen.display[4][71:74], "10 ")
+            self.assertEqual([caller.screen.display[9][22 + 3 * i:24 + 3 * i] for i in range(3)],
+                             ["C ", "A ", "T "])
+            caller.send("Q")
+            caller.wait_for("Your Command?")
+            caller.send("Q")
+            self.assertEqual(local.wait_exit(15), 1)
+        game = game_file(door_dir, 1)
+        self.assertEqual(game["players"][0]["score"], 10)
+        self.assertEqual([game["board"][8, c]["letter"] for c in (8, 9, 10)], ["C", "A", "T"])
+        self.assertEqual(game["board"][9, 8]["letter"], "")
+        self.assertEqual(game["history"][0]["word"], "CAT")
+        self.assertEqual(index_record(door_dir, 1)["current"], "Bo Chan")
 
 
 def live_places():
