@@ -128,6 +128,19 @@ class RemoteCall(unittest.TestCase):
         caller.hang_up()
         self.assert_carrier_lost(local)
 
+    def test_caller_without_minutes_is_shown_out(self):
+        with open(os.path.join(self.door, "Dorinfo1.Def"), "w", newline="") as f:
+            f.write(DORINFO.replace("\r\n45\r\n", "\r\n0\r\n"))
+        port = free_port()
+        local = self.start(f"listen:127.0.0.1:{port}")
+        caller = RemoteCaller.connect(port)
+        self.addCleanup(caller.hang_up)
+        caller.wait_for("Your Time is Up!  You will be able to play again tomorrow.")
+        caller.wait_closed(timeout=15)
+        self.assertIn(b"Thank you for playing Lexicade (TM) Door v3.0f", caller.data)
+        self.assertEqual(local.wait_exit(), 0)
+        self.assertNotIn("Loss of Carrier", local.text())
+
     def test_hangup_signal_drops_the_carrier(self):
         port = free_port()
         local = self.start(f"listen:127.0.0.1:{port}")
