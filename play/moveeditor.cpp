@@ -242,7 +242,7 @@ void ReturnTile(int seat, int row, int column) {
   for (int s = 1; s <= store::RackSize; ++s) {
     if (!player.Rack[s].empty()) continue;
     if (square.LetterFactor == 0) {
-      player.Rack[s] = "?";
+      player.Rack[s].assign(1, '?');
       square.LetterFactor = square.SquareLetterFactor;
     } else {
       player.Rack[s] = square.Letter;
