@@ -35,6 +35,29 @@ def to_menu(caller):
     caller.wait_for("Your Command?")
 
 
+def dorinfo_for(first, last):
+    return DORINFO.replace("MARY\r\nJONES", f"{first}\r\n{last}")
+
+
+def answer_until(caller, marker, timeout=15.0):
+    """Press a key at each new "Press Any Key..." until marker (bytes) arrives."""
+    start = len(caller.data)
+    answered = 0
+
+    def progress(c):
+        nonlocal answered
+        seen = bytes(c.data[start:])
+        if marker in seen:
+            return True
+        prompts = seen.count(b"Press Any Key...")
+        if prompts > answered:
+            answered = prompts
+            c.send("x")
+        return False
+
+    caller.wait_until(progress, timeout, repr(marker))
+
+
 class RemoteCall(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="lexidoor-remote-")
@@ -140,6 +163,58 @@ class RemoteCall(unittest.TestCase):
         self.assertIn(b"Thank you for playing Lexicade (TM) Door v3.0f", caller.data)
         self.assertEqual(local.wait_exit(), 0)
         self.assertNotIn("Loss of Carrier", local.text())
+
+    def call(self, first, last):
+        with open(os.path.join(self.door, "Dorinfo1.Def"), "w", newline="") as f:
+            f.write(dorinfo_for(first, last))
+        port = free_port()
+        local = self.start(f"listen:127.0.0.1:{port}")
+        caller = RemoteCaller.connect(port)
+        self.addCleanup(caller.hang_up)
+        to_menu(caller)
+        return local, caller
+
+    def join_game_one(self, first, last, code):
+        local, caller = self.call(first, last)
+        caller.send("J")
+        caller.wait_for("What game # would you like to join? [Q to Quit]")
+        caller.send("1")
+        caller.wait_for("Your Vote [Y/N]?")
+        caller.send("Y")
+        answer_until(caller, b"Your Command?")
+        text = bytes(caller.data).decode("cp437")
+        caller.send("Q")
+        caller.wait_closed(timeout=15)
+        self.assertEqual(local.wait_exit(), code)
+        return text
+
+    def test_an_unfinished_turn_is_not_saved_when_the_caller_hangs_up(self):
+        self.join_game_one("ANN", "LEE", 0)
+        started = self.join_game_one("MARY", "JONES", 1)  # starting the game changed it
+        self.assertIn("The Game is now ready to begin!", started)
+        first = "Mary Jones" if "Player 1 - Mary Jones" in started else "Ann Lee"
+        saved = {}
+        for name in os.listdir(self.door):
+            if name.lower() in ("gamefil.1", "lexigam.ndx"):
+                with open(os.path.join(self.door, name), "rb") as f:
+                    saved[name] = f.read()
+        self.assertEqual(len(saved), 2, sorted(os.listdir(self.door)))
+
+        local, caller = self.call(*first.upper().split())
+        caller.send("P")
+        caller.wait_for("Enter Game Number [1..9] (Q to Quit):")
+        caller.send("1")
+        caller.wait_for("Your Command?")
+        caller.send("S")
+        caller.wait_for("Do You Really Want to Pass your Turn?")
+        caller.send("Y")
+        answer_until(caller, b"Your Command?")
+        caller.hang_up()  # the pass was made but the turn not ended with Q
+        self.assertEqual(local.wait_exit(), 0)
+        self.assertIn("Loss of Carrier (Com1) Detected!", local.text())
+        for name, data in saved.items():
+            with open(os.path.join(self.door, name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
 
     def test_hangup_signal_drops_the_carrier(self):
         port = free_port()
