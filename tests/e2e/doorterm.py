@@ -80,9 +80,20 @@ def config_bytes(lines):
     return b"".join(line.encode("cp437") + b"\r\n" for line in lines)
 
 
+def shipped_files(source=READY_DOOR_DIR):
+    """The names of the files a door directory ships with: the data files of the source tree
+    (screens, help, configuration) and the built dictionary. Whatever a local game left in
+    BUILD/door (games, bulletins, error log) is not among them."""
+    data = os.path.join(SOURCE_DIR, "data")
+    names = [n for n in os.listdir(data)
+             if n.lower().endswith((".ans", ".asc", ".hlp")) or n == CONFIG_NAME]
+    names.append("lexicade.dic")
+    return sorted(n for n in names if os.path.isfile(os.path.join(source, n)))
+
+
 def make_door_dir(parent=None, config=None, config_text=None, files=None, remove=(),
                   source=READY_DOOR_DIR):
-    """Copy the ready door directory into a new folder and return its path.
+    """Copy the shipped files of the ready door directory into a new folder; returns its path.
 
     parent:      folder to make the door directory in (default: a new temporary folder;
                  the caller removes it, e.g. with unittest's addCleanup(shutil.rmtree, ...)).
@@ -97,7 +108,9 @@ def make_door_dir(parent=None, config=None, config_text=None, files=None, remove
     door = os.path.join(parent, "door")
     if not os.path.isdir(source):
         raise RuntimeError(f"no ready door directory at {source}: build the door_dir target")
-    shutil.copytree(source, door)
+    os.makedirs(door)
+    for name in shipped_files(source):
+        shutil.copy2(os.path.join(source, name), os.path.join(door, name))
     cfg = os.path.join(door, CONFIG_NAME)
     if config_text is not None:
         data = config_text.encode("cp437") if isinstance(config_text, str) else config_text
