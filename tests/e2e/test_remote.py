@@ -5,13 +5,14 @@ import os
 import shutil
 import signal
 import socket
+import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from doorterm import CONFIG_NAME, DoorTerm, config_bytes, make_door_dir, read_config_lines  # noqa: E402
+from doorterm import CONFIG_NAME, DOOR_BINARY, DoorTerm, config_bytes, make_door_dir, read_config_lines  # noqa: E402
 from remotecaller import DO, DONT, IAC, WILL, RemoteCaller, free_port  # noqa: E402
 
 TELOPT_ECHO, TELOPT_SGA, TELOPT_NAWS = 1, 3, 31
@@ -238,6 +239,22 @@ class RemoteCall(unittest.TestCase):
         to_menu(caller)
         caller.hang_up()
         self.assert_carrier_lost(local)
+
+    def test_standard_input_and_output_are_the_line_of_a_headless_door(self):
+        ours, theirs = socket.socketpair()
+        self.addCleanup(ours.close)
+        env = dict(os.environ, LEXIDOOR_COM1="stdio")
+        door = subprocess.Popen([DOOR_BINARY, self.cfg], cwd=self.door, env=env, stdin=theirs,
+                                stdout=theirs, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(lambda: door.poll() is None and door.kill())
+        theirs.close()
+        ours.setblocking(False)
+        caller = RemoteCaller(ours)
+        to_menu(caller)
+        caller.send("Q")
+        caller.wait_for("Thank you for playing Lexicade (TM) Door v3.0f")
+        caller.wait_closed(timeout=15)
+        self.assertEqual(door.wait(timeout=10), 0)
 
     def test_inherited_socket_is_the_line(self):
         ours, theirs = socket.socketpair()
