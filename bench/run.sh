@@ -7,6 +7,7 @@ SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "$BUILD" && pwd)
 export LEXI_DICTIONARY="$BUILD/door/lexicade.dic"
 export LEXI_WORDS="$SOURCE/data/words.txt"
+export LEXI_DOOR_DIR="$BUILD/door"
 [ -f "$LEXI_DICTIONARY" ] || { echo "run.sh: $LEXI_DICTIONARY is missing; build the door_dir target" >&2; exit 1; }
 
 echo "== lexi_bench (dictionary $LEXI_DICTIONARY)"
