@@ -85,7 +85,8 @@ void ReadLynxExtInfo(const std::string& path) {
   DropFileText f = LoadDropFile(path, "Cannot find " + path + " file!");
   std::string record = FirstRecord(f, 177);
   Caller().UserName = session::TrimRightAndNuls(record.substr(0, 25));
-  Caller().ConnectSpeed = std::to_string(Int16At(record, 40));
+  // Kept as a 16-bit word; read without sign, so 38400 and 57600 stay the speeds they are.
+  Caller().ConnectSpeed = std::to_string(static_cast<uint16_t>(Int16At(record, 40)));
   Caller().MinutesAllowed = Int16At(record, 52);
   Caller().AnsiGraphics = Int16At(record, 54) == 1;
   Caller().LocalMode = Int16At(record, 56) == 1;

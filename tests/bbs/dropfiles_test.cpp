@@ -280,7 +280,7 @@ TEST_F(DropFiles, PcboardSpeedIsSqueezed) {
 TEST_F(DropFiles, LynxRecord) {
   struct Case { int speed, ansi, local; std::string connect; bool localMode; };
   const Case cases[] = {{9600, 1, 0, "9600", false}, {2400, 0, 1, "Local", true},
-                        {-7936, 2, 2, "-7936", false}};
+                        {38400, 2, 2, "38400", false}, {57600, 0, 0, "57600", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
     std::string name = std::string("JOHN SMITH \t") + std::string(3, '\0') + "XYZ";
