@@ -12,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from doorterm import CONFIG_NAME, DOOR_BINARY, DoorTerm, config_bytes, make_door_dir, read_config_lines  # noqa: E402
+from doorterm import CONFIG_NAME, DOOR_BINARY, F10, DoorTerm, config_bytes, make_door_dir, read_config_lines  # noqa: E402
 from remotecaller import DO, DONT, IAC, WILL, RemoteCaller, free_port  # noqa: E402
 
 TELOPT_ECHO, TELOPT_SGA, TELOPT_NAWS = 1, 3, 31
@@ -224,6 +224,27 @@ class RemoteCall(unittest.TestCase):
         self.addCleanup(caller.hang_up)
         caller.wait_for("Press Any Key")
         local.signal(signal.SIGHUP)
+        self.assert_carrier_lost(local)
+
+    def test_sysop_chats_with_the_caller(self):
+        port = free_port()
+        local = self.start(f"listen:127.0.0.1:{port}")
+        caller = RemoteCaller.connect(port)
+        self.addCleanup(caller.hang_up)
+        to_menu(caller)
+        local.wait_for("Your Command?")
+        mark = len(caller.data)
+        local.send(F10)
+        local.wait_for("Chat Mode Active - Press <ESC> to Quit")
+        caller.wait_until(lambda c: b"Hello, this is Joe" in c.data[mark:], what="the greeting")
+        local.send("hello")
+        caller.wait_until(lambda c: b"hello" in c.data[mark:], what="the sysop's typing")
+        caller.send("hi there")
+        caller.wait_until(lambda c: b"hi there" in c.data[mark:], what="the caller's own echo")
+        local.wait_for("hi there")
+        caller.send(b"\x1b")
+        answer_until(caller, b"Your Command?")
+        caller.hang_up()
         self.assert_carrier_lost(local)
 
     def test_door_calls_out_to_its_caller(self):
