@@ -133,4 +133,14 @@ TEST_F(JoinGameTest, RefusalsChangeNothing) {
   EXPECT_FALSE(lobbyfixture::Exists("GameFil.8"));
 }
 
+TEST_F(JoinGameTest, ALostCarrierAtTheGameNumberJoinsNothing) {
+  store::SaveGameIndex();
+  const std::string index = ReadBytes("Lexigam.Ndx");
+  session::DoorSession.LocalMode = false;  // the port was never opened: no carrier
+  lobby::JoinGame();
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
+  EXPECT_FALSE(lobbyfixture::Exists("GameFil.1"));
+  EXPECT_EQ(lobby::MyGameCount, 0);
+}
+
 }  // namespace

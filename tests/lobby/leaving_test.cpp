@@ -297,4 +297,21 @@ TEST_F(LeavingTest, AConcessionThatLeavesOnePlayerFinishesTheGame) {
   EXPECT_EQ(ReadBytes("Lexigam.Ndx")[225], '\x01');
 }
 
+// A remote caller whose carrier is gone: every prompt gives up at once and nothing changes.
+TEST_F(LeavingTest, PromptsGiveUpWhenTheCarrierIsLost) {
+  SaveGameOne({"Ann Lee", "Bo Chan"}, "Ann Lee", {true, true});
+  const std::string index = ReadBytes("Lexigam.Ndx");
+  session::DoorSession.LocalMode = false;  // the port was never opened: no carrier
+  EXPECT_EQ(lobby::AskGameNumber(), 'Q');
+  EXPECT_FALSE(lobby::Concede('1'));
+  lobby::KillGame(1);
+  lobby::RemovePlayer();
+  lobby::SysopFinalScore();
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
+  EXPECT_TRUE(lobbyfixture::Exists("GameFil.1"));
+  EXPECT_FALSE(lobbyfixture::Exists("Removed.Dat"));
+  EXPECT_FALSE(lobbyfixture::Exists("Winners.Blt"));
+  EXPECT_FALSE(session::DoorSession.GamesChanged);
+}
+
 }  // namespace
