@@ -88,7 +88,9 @@ void JoinGame() {
     store::SelectedGame = static_cast<int16_t>(digit - '0');
     store::GameIndexRecord& game = store::GameIndex[store::SelectedGame];
     const std::string& name = session::DoorSession.UserName;
-    if (game.Started) {
+    // A game finished before it started (a concession, the sysop's final score) is over: it
+    // takes no new players until the sysop kills it and frees the slot.
+    if (game.Started || game.Completed) {
       Refuse("This game is already underway!");
     } else {
       store::NewGameState();

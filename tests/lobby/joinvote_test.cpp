@@ -124,6 +124,9 @@ TEST_F(JoinGameTest, RefusalsChangeNothing) {
   session::DoorConfig.MaxGamesPerPlayer = 3;
   Join("Bo Chan", "8x");
   EXPECT_EQ(Screen().Line(22), "This game is already underway!");
+  store::GameIndex[5].Completed = true;  // finished before it started
+  Join("Bo Chan", "5x");
+  EXPECT_EQ(Screen().Line(22), "This game is already underway!");
 
   Seat(7, {"A A", "B B", "C C", "D D"});
   Join("Bo Chan", "7x");
@@ -131,6 +134,7 @@ TEST_F(JoinGameTest, RefusalsChangeNothing) {
   EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
   EXPECT_FALSE(lobbyfixture::Exists("GameFil.7"));
   EXPECT_FALSE(lobbyfixture::Exists("GameFil.8"));
+  EXPECT_FALSE(lobbyfixture::Exists("GameFil.5"));
 }
 
 TEST_F(JoinGameTest, ALostCarrierAtTheGameNumberJoinsNothing) {
