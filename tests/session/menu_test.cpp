@@ -140,3 +140,36 @@ TEST_F(MenuTest, TimeRunningOutDuringTheWaitEndsTheCall) {
   EXPECT_EQ(DoorSession.MinutesRemaining, 0);
   EXPECT_NE(out.find("Your Time is Up!"), std::string::npos);
 }
+
+TEST_F(MenuTest, CommandKeysReachTheirOwners) {
+  // Each command's first screen or question; Q or any key leads back to the menu, Q ends it.
+  struct Case {
+    const char* keys;
+    bool sysop;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {"cQQ", false, "Enter Game Number [1..9] (Q to Quit): "},
+      {"fQQ", true, "Enter Game Number [1..9] (Q to Quit): "},
+      {"jQQ", false, "What game # would you like to join? [Q to Quit] "},
+      {"kQQ", true, "Enter Game Number [1..9] (Q to Quit): "},
+      {"l Q", false, "Current Lexicade Games and Players:"},
+      {"pQQ", false, "Enter Game Number [1..9] (Q to Quit): "},
+      {"rQQ", true, "Enter Game # (Q to Quit): "},
+      {"sQQ", false, "What game # [1..9] Q to Quit? "},
+      {"vQQ", false, "Enter Game # to View (Q to Abort): "},
+      {"w Q", false, "There are no scores available at this time!"},
+      {"y Q", false, "Games you are involved in:"},
+  };
+  DoorConfig.MaxGamesPerPlayer = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    DoorSession.IsSysop = c.sysop;
+    QueueKeys(c.keys);
+    MainMenu();
+    const std::string out = TakeConsoleOutput();
+    EXPECT_NE(out.find(c.shows), std::string::npos);
+    EXPECT_EQ(out.find("Do you really want to Concede"), std::string::npos);
+    EXPECT_EQ(Count(out, "Welcome to Lexicade Door v3.0f"), 2u);  // back to the menu once
+  }
+}
