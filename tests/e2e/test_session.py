@@ -10,7 +10,8 @@ import termios
 import unittest
 
 import doorterm
-from doorterm import DOWN, ESC, F10, LEFT, DoorTerm, make_door_dir
+from doorterm import CONFIG_NAME, DOWN, ESC, F10, LEFT, DoorTerm, make_door_dir
+from remotecaller import RemoteCaller, free_port
 
 PROMPT = "(60 min Remain) Your Command?"
 SYSOP_LINE = "Sysop Commands:  <F>inal Score    <K>ill Game    <R>emove InActive Players"
@@ -206,6 +207,52 @@ class StartUpStops(DoorCase):
             log = f.read()
         self.assertEqual(len(ERROR_LINE.findall(log)), 2)
         self.assertEqual(log.count(ERROR_HEADER), 1)
+
+
+class BbsCallEnds(DoorCase):
+    """A BBS caller (the sysop, by the drop file's name) kills a game, then quits or hangs up:
+    only the quit rewrites the bulletins and tells the batch file so."""
+
+    DORINFO = "\r\n".join(["THE TEST BOARD", "JOE", "SYSOP", "COM1", "2400 BAUD,N,8,1", " 0",
+                           "JOE", "SYSOP", "SPRINGFIELD, IL", "1", "100", "45"]) + "\r\n"
+
+    def test_a_changed_game_rewrites_the_bulletin_only_on_an_orderly_end(self):
+        for hang_up, code in ((False, 1), (True, 0)):
+            with self.subTest(hang_up=hang_up):
+                door = make_door_dir(tempfile.mkdtemp(dir=self.tmp),
+                                     files={"Dorinfo1.Def": self.DORINFO, "GameFil.1": b"\0" * 64})
+                port = free_port()
+                local = DoorTerm([os.path.join(door, CONFIG_NAME)], cwd=door,
+                                 env={"LEXIDOOR_COM1": f"listen:127.0.0.1:{port}"})
+                self.addCleanup(local.close)
+                local.start()
+                caller = RemoteCaller.connect(port)
+                self.addCleanup(caller.hang_up)
+                caller.wait_for("Press Any Key")
+                caller.send("x")
+                caller.wait_for("Games you are involved in")
+                caller.wait_for("Press Any Key")
+                caller.send("x")
+                caller.wait_for("Your Command?")
+                self.assertIn("Sysop Commands:", caller.text())
+                caller.send("K")
+                caller.wait_for("Enter Game Number [1..9] (Q to Quit):")
+                caller.send("1")
+                caller.wait_for("[Y/N]")
+                caller.send("Y")
+                caller.wait_for("Game #1 has been Deleted!")
+                self.assertFalse(os.path.exists(os.path.join(door, "GameFil.1")))
+                if hang_up:
+                    caller.hang_up()
+                else:
+                    caller.send("x")
+                    caller.wait_for("Your Command?")
+                    caller.send("Q")
+                    caller.wait_for("Please Wait!")
+                self.assertEqual(local.wait_exit(), code)
+                for name in ("lexiblt.ans", "lexiblt.asc"):
+                    self.assertEqual(os.path.exists(os.path.join(door, name)), not hang_up, name)
+                self.assertEqual("Loss of Carrier (Com1) Detected!" in local.text(), hang_up)
 
 
 if __name__ == "__main__":
