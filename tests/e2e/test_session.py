@@ -9,6 +9,8 @@ import tempfile
 import termios
 import unittest
 
+import pyte
+
 import doorterm
 from doorterm import CONFIG_NAME, DOWN, ESC, F10, LEFT, DoorTerm, make_door_dir
 from remotecaller import RemoteCaller, free_port
@@ -253,6 +255,30 @@ class BbsCallEnds(DoorCase):
                 for name in ("lexiblt.ans", "lexiblt.asc"):
                     self.assertEqual(os.path.exists(os.path.join(door, name)), not hang_up, name)
                 self.assertEqual("Loss of Carrier (Com1) Detected!" in local.text(), hang_up)
+
+
+class OpeningScreens(unittest.TestCase):
+    """The two shipped opening screens, as a terminal shows them."""
+
+    def shown(self, name):
+        with open(os.path.join(doorterm.SOURCE_DIR, "data", name), "rb") as f:
+            data = f.read()
+        screen = pyte.Screen(doorterm.COLS, doorterm.ROWS)
+        pyte.Stream(screen).feed(data.decode("cp437"))
+        return data, [row.rstrip() for row in screen.display]
+
+    def test_plain_screen_shows_the_colour_screen_in_plain_characters(self):
+        colour_bytes, colour = self.shown("openscr.ans")
+        plain_bytes, plain = self.shown("openscr.asc")
+        # A caller without colour may have no PC character set either: plain 7-bit text only.
+        self.assertTrue(all(32 <= b < 127 or b in (10, 13) for b in plain_bytes))
+        for data in (colour_bytes, plain_bytes):
+            self.assertTrue(data.endswith(b"\r\n"))
+            self.assertNotIn(b"\n", data.replace(b"\r\n", b""))
+        box = str.maketrans({"\u2554": "+", "\u2557": "+", "\u255a": "+", "\u255d": "+",
+                             "\u2550": "=", "\u2551": "|"})
+        self.assertIn("L   E   X   I   C   A   D   E", "\n".join(colour))
+        self.assertEqual([row.translate(box) for row in colour], plain)
 
 
 if __name__ == "__main__":
