@@ -58,7 +58,6 @@ TEST_F(ConsoleTest, OutputBytes) {
     c.send();
     EXPECT_EQ(TakeConsoleOutput(), c.bytes);
   }
-  EXPECT_EQ(std::string("\x1b[22;1H").size(), 7u);
 }
 
 TEST_F(ConsoleTest, PressAnyKeyPromptsTakesOneKeyAndResetsColour) {
