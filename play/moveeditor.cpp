@@ -98,15 +98,6 @@ void ForgetPlacements(EditorState& state) {
   state.Second = {};
 }
 
-void ShowLineMessage() {
-  session::GotoXY(Port(), Echo(), 22, 1);
-  session::ClearToEndOfLine(Port(), Echo());
-  if (session::DoorSession.AnsiGraphics) Send("\x1b[32m");
-  session::SendLine(Port(), Echo(), "Letters must ALL be placed in the same Column or Row!");
-  session::ClearToEndOfLine(Port(), Echo());
-  session::PressAnyKey(Port(), Echo());
-}
-
 void Commit(EditorState& state) {
   if (state.TilesLeft < store::RackSize || state.PlacedOnce) {
     TurnTaken = true;
@@ -140,8 +131,7 @@ bool PutLetter(EditorState& state, uint8_t key) {
   store::BoardSquare& square = store::Board[state.Row][state.Column];
   if (!square.Letter.empty()) return true;
   if (!KeepsLine(state, state.Row, state.Column)) {
-    PlayRejected = true;
-    ShowLineMessage();
+    RefuseTilesOffLine();
     return false;
   }
   const std::string letter(1, static_cast<char>(key));
