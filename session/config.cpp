@@ -21,7 +21,8 @@ constexpr char CR = 13;
 constexpr char LF = 10;
 
 // The file's text as DOS reads it: a carriage return ends a line (a line feed after it is
-// part of the line end, a lone one is an ordinary character) and Ctrl-Z ends the file.
+// part of the line end) and Ctrl-Z ends the file. A lone line feed ends a line too: a sysop
+// who edits the file with a Linux editor saves it that way, and no value holds a line feed.
 struct ConfigReader {
   std::string Data;
   std::size_t Pos = 0;
@@ -29,16 +30,21 @@ struct ConfigReader {
 
 bool AtEnd(const ConfigReader& r) { return r.Pos >= r.Data.size() || r.Data[r.Pos] == CtrlZ; }
 
+bool AtLineEnd(const ConfigReader& r) {
+  return AtEnd(r) || r.Data[r.Pos] == CR || r.Data[r.Pos] == LF;
+}
+
 void SkipLine(ConfigReader& r) {
-  while (!AtEnd(r) && r.Data[r.Pos] != CR) ++r.Pos;
+  while (!AtLineEnd(r)) ++r.Pos;
   if (AtEnd(r)) return;
+  const bool cr = r.Data[r.Pos] == CR;
   ++r.Pos;
-  if (r.Pos < r.Data.size() && r.Data[r.Pos] == LF) ++r.Pos;
+  if (cr && r.Pos < r.Data.size() && r.Data[r.Pos] == LF) ++r.Pos;
 }
 
 std::string ReadTextLine(ConfigReader& r, std::size_t width) {
   std::string text;
-  while (!AtEnd(r) && r.Data[r.Pos] != CR && text.size() < width) text += r.Data[r.Pos++];
+  while (!AtLineEnd(r) && text.size() < width) text += r.Data[r.Pos++];
   SkipLine(r);
   return text;
 }

@@ -143,13 +143,23 @@ TEST_F(ConfigTest, ShortFileGivesEmptyTextsAndZeroNumbers) {
   EXPECT_TRUE(DoorConfig.CtsFlowControl);
 }
 
-TEST_F(ConfigTest, OnlyCarriageReturnEndsALine) {
-  // A bare CR ends a line too; a lone LF is an ordinary character of the line.
-  ReadBytesAsConfig("COM3\rJoe\nX\r\nSysop\r\nBoard\r\nQBBS\r\n");
+TEST_F(ConfigTest, CarriageReturnLineFeedOrEitherAloneEndsALine) {
+  ReadBytesAsConfig("COM3\rJoe\nSysop\r\n\r\nQBBS\r\n");
   EXPECT_EQ(DoorSession.ComPort, 3);
-  EXPECT_EQ(DoorSession.SysopFirstName, "Joe\nX");
+  EXPECT_EQ(DoorSession.SysopFirstName, "Joe");
   EXPECT_EQ(DoorSession.SysopLastName, "Sysop");
+  EXPECT_EQ(DoorConfig.BulletinTitle, "");
   EXPECT_EQ(DoorConfig.DoorType, '1');
+
+  // The whole sample saved with Linux line ends reads as it does with DOS ones.
+  std::string lfOnly = ConfigBytes(SampleConfigLines());
+  for (std::size_t at; (at = lfOnly.find("\r\n")) != std::string::npos;) lfOnly.erase(at, 1);
+  ReadBytesAsConfig(lfOnly);
+  EXPECT_EQ(DoorSession.SysopLastName, "Sysop");
+  EXPECT_EQ(DoorConfig.DropFileLine, "C:\\BBS\\QBBS\\Dorinfo1.Def");
+  EXPECT_EQ(DoorConfig.MaxGamesPerPlayer, 3);
+  EXPECT_EQ(DoorConfig.LockedSpeed, "NONE");
+  EXPECT_TRUE(DoorConfig.CtsFlowControl);
 }
 
 TEST_F(ConfigTest, MalformedNumberIsRunTimeError106) {
