@@ -10,7 +10,13 @@
 
 namespace store {
 
-GameIndexRecord GameIndex[GameCount + 1];
+// Before the first load the table holds nine empty games numbered 1 to 9, so that the games
+// a short index file does not cover still carry their numbers on screen and in later saves.
+GameIndexRecord GameIndex[GameCount + 1] = {
+    {},
+    EmptyGameIndexRecord(1), EmptyGameIndexRecord(2), EmptyGameIndexRecord(3),
+    EmptyGameIndexRecord(4), EmptyGameIndexRecord(5), EmptyGameIndexRecord(6),
+    EmptyGameIndexRecord(7), EmptyGameIndexRecord(8), EmptyGameIndexRecord(9)};
 int16_t SelectedGame = 0;
 int16_t PlayerPosition = 0;
 

@@ -220,6 +220,40 @@ class LobbyDoorTest(unittest.TestCase):
             self.assertTrue(f.read().endswith(b"\r\n" + b" " * 31 + b"0\r\n"))
         self.assertEqual(index_record(door_dir, 5)["completed"], 1)
 
+    def test_games_a_short_index_does_not_cover_keep_their_numbers(self):
+        door_dir = self.make_door()
+        # Two empty records numbered by hand: games 3 to 9 are not in the file.
+        record = bytearray(226)
+        with open(os.path.join(door_dir, "Lexigam.Ndx"), "wb") as f:
+            for game in (1, 2):
+                record[188:190] = bytes([1, ord(str(game))])
+                f.write(record)
+        with DoorTerm(["LOCAL"], cwd=door_dir) as door:
+            door.wait_for("Please Log-In")
+            door.send("ann lee\r")
+            door.wait_for("Press Any Key")
+            door.send(" ")
+            door.wait_for("Games needing another player:")
+            door.wait_for("Press Any Key")
+            self.assertEqual(door.row(17).rstrip(), "1 2 3 4 5 6 7 8 9")
+            door.send(" ")
+            door.wait_for("Your Command?")
+            door.send("L")
+            door.wait_for("Press Any Key")
+            self.assertEqual([door.row(r)[:1] for r in range(6, 15)], list("123456789"))
+            door.send(" ")
+            door.wait_for("Your Command?")
+            door.send("J")
+            door.wait_for("What game # would you like to join? [Q to Quit]")
+            door.send("5")
+            door.wait_for("Your Vote [Y/N]?")
+            door.send("N")
+            door.wait_for("Your Command?")
+            self.quit(door, 0)
+        self.assertEqual([index_record(door_dir, g)["number"] for g in range(1, 10)],
+                         list("123456789"))
+        self.assertEqual(index_record(door_dir, 5)["names"], ["Ann Lee", "", "", ""])
+
 
 if __name__ == "__main__":
     unittest.main()
