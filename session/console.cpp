@@ -150,6 +150,8 @@ void ChatMode(int port) {
   SendLine(port, true, "Hello, this is " + DoorSession.SysopFirstName);
   for (;;) {
     uint8_t waiting = 0;
+    // A caller who hung up has left the talk: the sysop is not kept chatting to nobody.
+    if (!CarrierPresent(port)) break;
     if (platform::KeyPressed()) {
       uint8_t k = platform::ReadKey();
       if (k == 0) k = platform::ReadKey();

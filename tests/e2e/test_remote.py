@@ -247,6 +247,19 @@ class RemoteCall(unittest.TestCase):
         caller.hang_up()
         self.assert_carrier_lost(local)
 
+    def test_caller_who_hangs_up_during_the_chat_ends_it(self):
+        port = free_port()
+        local = self.start(f"listen:127.0.0.1:{port}")
+        caller = RemoteCaller.connect(port)
+        self.addCleanup(caller.hang_up)
+        to_menu(caller)
+        local.wait_for("Your Command?")
+        local.send(F10)
+        local.wait_for("Chat Mode Active - Press <ESC> to Quit")
+        caller.wait_for("Hello, this is Joe")
+        caller.hang_up()  # no ESC from either side
+        self.assert_carrier_lost(local)
+
     def test_door_calls_out_to_its_caller(self):
         with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as listener:
             listener.bind(("127.0.0.1", 0))

@@ -189,6 +189,14 @@ TEST_F(RemoteTest, CallerTypingEscapeEndsTheChatAfterItsEcho) {
   EXPECT_EQ(GetKey(Port, true), 'z');
 }
 
+TEST_F(RemoteTest, ChatEndsWhenTheCallerHangsUp) {
+  Open();
+  FeedLine(Port, "bye");
+  platform::testing::SetCarrier(Port, false);
+  ChatMode(Port);  // returns without an ESC from either side
+  EXPECT_EQ(TakeLineOutput(Port).find("bye"), std::string::npos) << "nobody is echoed";
+}
+
 TEST_F(RemoteTest, CallersDAtTheMenuOpensNoChat) {
   Open();
   FeedLine(Port, "dDq");
