@@ -108,6 +108,12 @@ void RemovePlayer() {
   Out("Enter Full Name of Player to Remove : ");
   const std::string name = session::CapitalizeName(
       session::ReadLine(session::DoorSession.ComPort, session::DoorSession.LocalEcho));
+  // A line cut short by a lost carrier or the end of the time is no answer, even when the
+  // letters typed so far spell a seated name.
+  if (!session::CarrierPresent(session::DoorSession.ComPort) ||
+      session::DoorSession.MinutesRemaining <= 0) {
+    return;
+  }
   if (!store::FindPlayerInGame(digit, name)) {
     At(22, 1);
     ClearLine();  // the longer prompt and the typed name would show behind the message

@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "bbs/serial.h"
 #include "lobby/finalscores.h"
 #include "platform/dos.h"
 #include "platform/testing.h"
+#include "platform/testing_line.h"
+#include "session/console.h"
 #include "tests/lobby/lobbyfixture.h"
 
 namespace {
@@ -157,6 +160,30 @@ TEST_F(LeavingTest, TheSysopRemovesAPlayerTypedInLowerCase) {
   EXPECT_EQ(store::PlayNumber, 1);
   EXPECT_EQ(lobby::ReadRemovedScore(1), 20);
   EXPECT_TRUE(session::DoorSession.GamesChanged);
+}
+
+// A remote sysop whose time runs out (here the idle time-out) in the middle of the name: the
+// letters typed so far spell a seated player, but a cut-off line is no answer.
+TEST_F(LeavingTest, ANameCutOffByTheEndOfTheTimeRemovesNobody) {
+  SaveGameOne({"Ann Lee", "Bo Chan"}, "Ann Lee", {true, true});
+  const std::string indexBefore = ReadBytes("Lexigam.Ndx");
+  const std::string gameBefore = ReadBytes("GameFil.1");
+  constexpr int Port = 2;
+  platform::testing::ResetLines();
+  bbs::ComInit();
+  session::DoorSession.LocalMode = false;
+  session::DoorSession.ComPort = Port;
+  session::DoorSession.ConnectSpeed = "2400";
+  session::DoorConfig.IdleTimeout = 60;
+  ASSERT_TRUE(session::OpenComPort(Port));
+  platform::testing::FeedLine(Port, "1Bo Chan");
+  lobby::RemovePlayer();
+  bbs::ComClose(Port, false);
+  EXPECT_EQ(session::DoorSession.MinutesRemaining, 0);
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), indexBefore);
+  EXPECT_EQ(ReadBytes("GameFil.1"), gameBefore);
+  EXPECT_FALSE(lobbyfixture::Exists("Removed.Dat"));
+  EXPECT_FALSE(session::DoorSession.GamesChanged);
 }
 
 TEST_F(LeavingTest, RemovingANameThatIsNotSeatedChangesNothing) {
