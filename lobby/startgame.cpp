@@ -66,10 +66,15 @@ void DecidePlayOrder(int game) {
   OutLine(" ");
   for (int i = 1; i <= store::MaxPlayers; ++i) {
     if (i > 2 && store::Players[i].Name.empty()) continue;
-    Out(std::string(i == 1 ? "\x1b[32m" : "") + "Player " + std::to_string(i) + " - ");
+    // Colour goes only to a caller whose terminal shows it; a plain one would print the codes.
+    if (i == 1) Colour("\x1b[32m");
+    Out("Player " + std::to_string(i) + " - ");
     Out(store::Players[i].Name);
     At(i + 3, 40);
-    OutLine("\x1b[33mYou picked  -  \x1b[32m" + store::Players[i].Rack[1]);
+    Colour("\x1b[33m");
+    Out("You picked  -  ");
+    Colour("\x1b[32m");
+    OutLine(store::Players[i].Rack[1]);
   }
   OutLine(" ");
   for (int i = 1; i <= store::MaxPlayers; ++i) store::Players[i].Rack[1].clear();

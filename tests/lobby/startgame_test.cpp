@@ -106,6 +106,24 @@ TEST_F(StartGameTest, TheLowestDrawnTilePlaysFirst) {
   }
 }
 
+TEST_F(StartGameTest, ThePlainOrderScreenCarriesNoColourCodes) {
+  for (bool graphics : {true, false}) {
+    SCOPED_TRACE(graphics);
+    session::DoorSession.AnsiGraphics = graphics;
+    store::NewGameState();
+    for (int g = 1; g <= 9; ++g) store::GameIndex[g] = store::EmptyGameIndexRecord(g);
+    store::Players[1].Name = store::GameIndex[2].PlayerNames[1] = "Mo Ray";
+    store::Players[2].Name = store::GameIndex[2].PlayerNames[2] = "Cy Dunn";
+    store::PlayerCount = 2;
+    platform::testing::TakeConsoleOutput();
+    platform::testing::QueueKeys("x");
+    lobby::DecidePlayOrder(2);
+    const std::string sent = platform::testing::TakeConsoleOutput();
+    EXPECT_EQ(sent.find("\x1b[32m") != std::string::npos, graphics);
+    EXPECT_EQ(sent.find("\x1b[33mYou picked") != std::string::npos, graphics);
+  }
+}
+
 TEST_F(StartGameTest, TheStartDealsSevenTilesEachFromTheFullBagAndSavesBothFiles) {
   for (int n = 2; n <= 4; ++n) {
     SCOPED_TRACE(n);
