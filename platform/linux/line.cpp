@@ -26,6 +26,7 @@ namespace {
 
 constexpr std::size_t SendBufferLimit = 4096;     // beyond it the transmitter waits
 constexpr std::size_t ReceiveBufferLimit = 4096;  // beyond it the caller's bytes wait in the kernel
+constexpr std::size_t ReceiveBurstLimit = 65536;  // what one wake-up reads at most
 constexpr int ClosingFlushMs = 2000;              // how long a hang-up or exit waits for output
 // The bytes of a screen are gathered and written together rather than one packet per byte;
 // they go out at the latest when the door waits (IdleWait, Delay) or the gathering is this big.
@@ -102,14 +103,23 @@ void FlushAtExit() {
   for (int com = 1; com <= LineCount; ++com) FlushFor(lines[com], ClosingFlushMs);
 }
 
+// Takes everything that has arrived (up to a bound per wake-up): a stream left part-read is
+// not always reported readable again at once, so a flood would otherwise trickle in long after
+// it ended. What the UART cannot take is dropped there, as on a real line.
 void Receive(LinuxLine& l) {
   uint8_t buffer[1024];
-  ssize_t n = read(l.In, buffer, sizeof buffer);
-  if (n > 0) {
-    TelnetReceived(l, buffer, static_cast<std::size_t>(n));
-    Flush(l);  // telnet may have answered a negotiation
-  } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-    LoseCarrier(l);  // end of file or a broken connection: the caller is gone
+  for (std::size_t taken = 0; l.Connected && taken < ReceiveBurstLimit;) {
+    ssize_t n = read(l.In, buffer, sizeof buffer);
+    if (n > 0) {
+      TelnetReceived(l, buffer, static_cast<std::size_t>(n));
+      Flush(l);  // telnet may have answered a negotiation
+      taken += static_cast<std::size_t>(n);
+      if (!l.OwnsDescriptor) return;  // an inherited descriptor may block: one read a wake-up
+    } else {
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        LoseCarrier(l);  // end of file or a broken connection: the caller is gone
+      return;
+    }
   }
 }
 

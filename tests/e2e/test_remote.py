@@ -8,6 +8,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -151,6 +152,41 @@ class RemoteCall(unittest.TestCase):
         local.wait_for("Your Command?")
         caller.hang_up()
         self.assert_carrier_lost(local)
+
+    def test_a_flood_beyond_the_input_ring_is_dropped_and_the_door_goes_on(self):
+        port = free_port()
+        local = self.start(f"listen:127.0.0.1:{port}")
+        caller = RemoteCaller.connect(port)
+        self.addCleanup(caller.hang_up)
+        to_menu(caller)
+        mark = len(caller.data)
+        # Digits are no command at the menu; far more of them than the 128-byte ring holds,
+        # sent while the caller keeps reading, as a terminal does.
+        flood = b"0123456789" * 4000
+        for start in range(0, len(flood), 4096):
+            caller.send(flood[start:start + 4096])
+            caller.pump(0.0)
+        caller.wait_until(lambda c: b"\x13" in c.data[mark:] and b"\x11" in c.data[mark:],
+                          what="XOFF at the high-water mark, then XON once drained")
+        # A key typed into the flood may be lost with it: type S until the door answers.
+        last = [0.0]
+
+        def answered(c):
+            if b"What game #" in c.data[mark:]:
+                return True
+            if time.monotonic() - last[0] > 0.5:
+                last[0] = time.monotonic()
+                c.send("S")
+            return False
+
+        caller.wait_until(answered, what="the game-number prompt")
+        mark = len(caller.data)
+        caller.send("Q")
+        caller.wait_until(lambda c: b"Your Command?" in c.data[mark:], what="the menu")
+        caller.send("Q")
+        caller.wait_closed(timeout=15)
+        self.assertEqual(local.wait_exit(), 0)
+        self.assertFalse(os.path.exists(os.path.join(self.door, "Errors.Dat")))
 
     def test_caller_without_minutes_is_shown_out(self):
         with open(os.path.join(self.door, "Dorinfo1.Def"), "w", newline="") as f:
