@@ -54,6 +54,10 @@ bool SplitHostPort(const std::string& where, const char* defaultHost, std::strin
   }
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
     host = host.substr(1, host.size() - 2);
+  // A number must be a TCP port: the resolver would quietly take 99999 modulo 65536.
+  if (!port.empty() && port.find_first_not_of("0123456789") == std::string::npos &&
+      (port.size() > 5 || std::stol(port) < 1 || std::stol(port) > 65535))
+    return false;
   return !host.empty() && !port.empty();
 }
 

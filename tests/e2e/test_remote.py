@@ -296,6 +296,18 @@ class RemoteCall(unittest.TestCase):
         caller.hang_up()  # no ESC from either side
         self.assert_carrier_lost(local)
 
+    def test_a_line_that_cannot_be_set_up_is_named_and_the_door_ends(self):
+        cases = [("listen:99999", "listen:99999: expected [HOST:]PORT"),
+                 ("listen:127.0.0.1:0", "listen:127.0.0.1:0: expected [HOST:]PORT"),
+                 ("connect:127.0.0.1:65536", "connect:127.0.0.1:65536: expected HOST:PORT"),
+                 ("fd:", "LEXIDOOR_COM1=fd: names no line")]
+        for line, reason in cases:
+            with self.subTest(line=line):
+                local = self.start(line)
+                self.assertEqual(local.wait_exit(), 0)
+                self.assertIn("Com1: " + reason, local.text())
+                local.close()
+
     def test_door_calls_out_to_its_caller(self):
         with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as listener:
             listener.bind(("127.0.0.1", 0))
