@@ -2,7 +2,8 @@
 the first to move lays a real word with the arrow keys and the letters of the rack, the turn
 ends with Q, the second reads the history and concedes, which ends the game with final
 scores. The board, the scores and the files are checked at each step; the draws are
-reproducible through LEXIDOOR_SEED.
+reproducible through LEXIDOOR_SEED. With LEXIDOOR_FULL_GAME=1 two players also play a
+whole game, turn by turn through the door, until one of them plays out the last tiles.
 
 Every check of a file reads its bytes at the offsets of the record layouts."""
 
@@ -188,7 +189,8 @@ def game_bytes(players, bag):
     return bytes(data)
 
 
-class PlayDoorTest(unittest.TestCase):
+class DoorPlayers(unittest.TestCase):
+    """Players who log in at the console of a fresh door directory and join game 1."""
 
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="lexidoor-play-")
@@ -233,6 +235,9 @@ class PlayDoorTest(unittest.TestCase):
         door.send("1")
         door.wait_for("min Remain) Your Command?")
         door.settle()
+
+
+class PlayDoorTest(DoorPlayers):
 
     def test_a_seeded_game_from_the_first_word_to_the_final_scores(self):
         self.join("ann lee", starts=False)
@@ -412,6 +417,152 @@ class PlayDoorTest(unittest.TestCase):
         self.assertEqual(game["board"][9, 8]["letter"], "")
         self.assertEqual(game["history"][0]["word"], "CAT")
         self.assertEqual(index_record(door_dir, 1)["current"], "Bo Chan")
+
+
+# A whole game between two players who always make the best play of one simple kind: a word
+# through one tile on the board, with no other tile beside it, so that it is the only word the
+# play forms. Its points are worked out here from the premium layout, independently of the door.
+LETTER_PREMIUM = {**{sq: 2 for sq in DOUBLE_LETTER}, **{sq: 3 for sq in TRIPLE_LETTER}}
+WORD_PREMIUM = {**{sq: 2 for sq in DOUBLE_WORD}, **{sq: 3 for sq in TRIPLE_WORD}}
+
+
+def held_letters_lacking(word, pool):
+    return sum(max(0, n - pool[ch]) for ch, n in Counter(word).items())
+
+
+def play_points(word, squares, board, rack, through):
+    """The points of the word laid on squares, the letter at index `through` already there;
+    the door takes a held letter first and a blank only for a letter not held."""
+    held = Counter(rack)
+    points, factor = 0, 1
+    for i, (ch, sq) in enumerate(zip(word, squares)):
+        if i == through:
+            points += 0 if board[sq]["factor"] == 0 else VALUES[ch]
+            continue
+        if held[ch] > 0:
+            held[ch] -= 1
+            points += VALUES[ch] * LETTER_PREMIUM.get(sq, 1)
+        factor *= WORD_PREMIUM.get(sq, 1)
+    return points * factor
+
+
+def best_simple_play(board, rack, words):
+    """(points, word, squares, index of the board letter or None), or None."""
+    pool = Counter(rack)
+    blanks = pool["?"]
+    free = lambda r, c: not (1 <= r <= 15 and 1 <= c <= 15) or not board[r, c]["letter"]
+    tiles = [(rc, sq["letter"]) for rc, sq in board.items() if sq["letter"]]
+    best = None
+    if not tiles:
+        for w in words:
+            if len(w) <= 7 and held_letters_lacking(w, pool) <= blanks:
+                squares = [(8, 8 + i) for i in range(len(w))]
+                play = (play_points(w, squares, board, rack, None), w, squares, None)
+                if best is None or play[0] > best[0]:
+                    best = play
+        return best
+    near = [w for w in words if held_letters_lacking(w, pool) <= blanks + 1]
+    for (r, c), letter in tiles:
+        with_it = pool + Counter(letter)
+        for w in near:
+            if letter not in w or held_letters_lacking(w, with_it) > blanks:
+                continue
+            for i in (k for k, ch in enumerate(w) if ch == letter):
+                for dr, dc in ((1, 0), (0, 1)):
+                    squares = [(r + dr * (k - i), c + dc * (k - i)) for k in range(len(w))]
+                    (r1, c1), (r2, c2) = squares[0], squares[-1]
+                    if not (r1 >= 1 and c1 >= 1 and r2 <= 15 and c2 <= 15):
+                        continue
+                    if not (free(r1 - dr, c1 - dc) and free(r2 + dr, c2 + dc)):
+                        continue
+                    if all(free(rr, cc) and free(rr + dc, cc + dr) and free(rr - dc, cc - dr)
+                           for k, (rr, cc) in enumerate(squares) if k != i):
+                        play = (play_points(w, squares, board, rack, i), w, squares, i)
+                        if best is None or play[0] > best[0]:
+                            best = play
+    return best
+
+
+def play_keys(word, squares, through):
+    """Keys that walk the cursor from the centre with 8, 2, 4, 6 and type the new letters."""
+    keys, (row, col) = "", (8, 8)
+    for i, (ch, (r, c)) in enumerate(zip(word, squares)):
+        keys += ("8" * (row - r) + "2" * (r - row) + "4" * (col - c) + "6" * (c - col))
+        row, col = r, c
+        if i != through:
+            keys += ch
+    return keys
+
+
+@unittest.skipUnless(os.environ.get("LEXIDOOR_FULL_GAME"), "a whole game takes minutes: "
+                     "set LEXIDOOR_FULL_GAME=1")
+class FullGameTest(DoorPlayers):
+
+    def test_two_players_play_a_whole_game_to_its_end(self):
+        with open(os.path.join(SOURCE_DIR, "data", "words.txt"), encoding="ascii") as f:
+            words = [w.strip().upper() for w in f if 2 <= len(w.strip()) <= 8]
+        self.join("ann lee", starts=False)
+        self.join("bo chan", starts=True)
+        passes = 0
+        for turn in range(1, 200):
+            record = index_record(self.door_dir, 1)
+            if record["completed"]:
+                break
+            self.assertLess(passes, 4, "both players are stuck")
+            game = game_file(self.door_dir, 1)
+            name = record["current"]
+            seat = record["names"].index(name)
+            others = [p for p in game["players"][:2] if p["name"] != name]
+            rack, bag = game["players"][seat]["rack"], len(game["bag"])
+            play = best_simple_play(game["board"], rack, words)
+            with self.open_door() as door:
+                self.log_in(door, name)
+                self.open_game_screen(door)
+                self.assertEqual(door.row(13)[70:], str(bag))
+                self.assertEqual(door.row(16)[51:71].replace(" ", ""), rack)
+                if play:
+                    door.send("P")
+                    door.wait_for("Press [Enter] when Finished")
+                    door.send(play_keys(*play[1:]) + "\r")
+                    passes = 0
+                elif bag >= 7:
+                    door.send("D")
+                    door.wait_for("[Q to Abort]")
+                    door.send("H")
+                else:
+                    door.send("S")
+                    door.wait_for("[Y/n]")
+                    door.send("Y")
+                    passes += 1
+                door.wait_for("min Remain) Your Command?", timeout=30)
+                door.settle()
+                door.send("Q")
+                door.wait_for("Your Command?")
+                door.send("Q")
+                self.assertEqual(door.wait_exit(15), 1)
+            after = game_file(self.door_dir, 1)
+            gained = after["players"][seat]["score"] - game["players"][seat]["score"]
+            if not play:
+                self.assertEqual(gained, 0)
+                continue
+            points, word, squares, through = play
+            self.assertEqual("".join(after["board"][sq]["letter"] for sq in squares), word)
+            laid = len(word) - (through is not None)
+            bonus = 50 if laid == 7 and bag >= 7 else 0
+            if index_record(self.door_dir, 1)["completed"]:
+                # Played out: the other racks' values go over to this player.
+                bonus += sum(VALUES[t] for p in others for t in p["rack"])
+            self.assertEqual(gained, points + bonus, (turn, word))
+            on_board = "".join("?" if sq["factor"] == 0 else sq["letter"]
+                               for sq in after["board"].values() if sq["letter"])
+            tiles = on_board + after["bag"] + "".join(p["rack"] for p in after["players"])
+            if not index_record(self.door_dir, 1)["completed"]:
+                self.assertEqual(sorted(tiles), sorted(DISTRIBUTION), turn)
+        self.assertEqual(index_record(self.door_dir, 1)["completed"], 1)
+        winner = max(game_file(self.door_dir, 1)["players"][:2], key=lambda p: p["score"])
+        with open(os.path.join(self.door_dir, "Winners.Blt"), "rb") as f:
+            self.assertEqual(f.read().split(b"\r\n")[6],
+                             winner["name"].encode().ljust(31) + str(winner["score"]).encode())
 
 
 def live_places():
