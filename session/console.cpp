@@ -71,7 +71,9 @@ void SendLine(int port, bool echo, const std::string& text) {
   SendChar(port, echo, 13);
 }
 
-void ClearScreen(int port, bool echo) { SendText(port, echo, "\x1b[2J"); }
+// The home after the clear is what the DOS console and BBS terminals do on their own; an
+// xterm-like client would otherwise start the next screen where the cursor happened to be.
+void ClearScreen(int port, bool echo) { SendText(port, echo, "\x1b[2J\x1b[H"); }
 
 void ClearToEndOfLine(int port, bool echo) { SendText(port, echo, "\x1b[K"); }
 

@@ -49,7 +49,7 @@ TEST_F(ConsoleTest, OutputBytes) {
       {"SendLine text", [] { SendLine(1, true, "Hi"); }, "Hi\n\r"},
       {"SendText", [] { SendText(1, true, "\x1b[33mA\xCD"); }, "\x1b[33mA\xCD"},
       {"SendChar", [] { SendChar(1, true, 0xB3); }, "\xB3"},
-      {"ClearScreen", [] { ClearScreen(1, true); }, "\x1b[2J"},
+      {"ClearScreen", [] { ClearScreen(1, true); }, "\x1b[2J\x1b[H"},
       {"ClearToEndOfLine", [] { ClearToEndOfLine(1, true); }, "\x1b[K"},
       {"no echo", [] { SendLine(1, false, "unseen"); }, ""},
   };

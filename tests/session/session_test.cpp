@@ -160,7 +160,7 @@ TEST_F(EntryTest, LocalCallFromOpeningScreenToClosingTexts) {
   const std::size_t press = out.find("\x1b[36mPress Any Key...\x1b[0m\x1b[1m\x1b[33m");
   const std::size_t menu = out.find("(\x1b[33m60\x1b[36m min Remain)\x1b[32m Your Command? ");
   const std::size_t thanks =
-      out.find("\x1b[2J\x1b[1m\x1b[32mThank you for playing Lexicade (TM) Door v3.0f\n\r"
+      out.find("\x1b[2J\x1b[H\x1b[1m\x1b[32mThank you for playing Lexicade (TM) Door v3.0f\n\r"
                "\x1b[0m\x1b[1m\x1b[33m\n\r"
                "Returning to Board!\n\r"
                "Please Wait!\n\r"
