@@ -118,7 +118,7 @@ std::string ReadLine(int port, bool /*echo*/) {
     if (!CarrierPresent(port) || DoorSession.MinutesRemaining == 0) break;
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ' ') {
       if (text.size() < 25) text += static_cast<char>(c);
-    } else if (c == 8) {
+    } else if (c == 8 || c == 127) {  // most terminals send DEL for their Backspace key
       if (!text.empty()) text.pop_back();
     } else if (c == 13 || c == 10) {
       break;

@@ -150,6 +150,7 @@ TEST_F(RemoteTest, ReadLineTakesLettersAndBlanks) {
       {"Jo3hn Sm.ith\n", "John Smith"},
       {"Jon\bhn\r", "John"},
       {"\b\bAb\r", "Ab"},
+      {"Jox\x7fhn\r", "John"},
       {"John\x1b", ""},
       {std::string(30, 'x') + "\r", std::string(25, 'x')},
   };
