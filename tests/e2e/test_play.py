@@ -598,12 +598,15 @@ class DoorFilesTest(unittest.TestCase):
         # Both pictures show the same board: the colour one only adds colour and line art.
         art = str.maketrans("\u00b7\u2500\u2502\u2510\u2518", ".-|++")
         self.assertEqual([row.translate(art) for row in shown["gamebrd.ans"]], shown["gamebrd.asc"])
-        # Every premium square of the layout is marked beside its square.
-        premiums = {"T": [(1, 1), (1, 8), (8, 15), (15, 15)], "D": [(2, 2), (14, 14)],
-                    "t": [(2, 6), (14, 10)], "d": [(1, 4), (15, 12)], "*": [(8, 8)]}
-        for mark, squares in premiums.items():
-            for r, c in squares:
-                self.assertEqual(shown["gamebrd.asc"][r + 1][3 * c - 3], mark, (r, c))
+        # Every square shows its premium of the game's layout beside it, the centre as "*",
+        # and a plain square as ".".
+        marks = {**{sq: "T" for sq in TRIPLE_WORD}, **{sq: "D" for sq in DOUBLE_WORD},
+                 **{sq: "t" for sq in TRIPLE_LETTER}, **{sq: "d" for sq in DOUBLE_LETTER},
+                 (8, 8): "*"}
+        for r in range(1, 16):
+            for c in range(1, 16):
+                self.assertEqual(shown["gamebrd.asc"][r + 1][3 * c - 3], marks.get((r, c), "."),
+                                 (r, c))
 
     def test_help_file_pages_and_keeps_to_the_screen(self):
         data = self.data("lexicade.hlp")
