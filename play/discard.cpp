@@ -5,6 +5,7 @@
 #include <string>
 
 #include "play/boarddisplay.h"
+#include "play/moveeditor.h"
 #include "session/console.h"
 #include "session/session.h"
 #include "session/textutil.h"
@@ -16,6 +17,7 @@ namespace {
 
 // Fewer tiles than a full rack left in the bag: no discards.
 constexpr std::size_t MinimumBagForDiscard = 7;
+constexpr uint8_t EscapeKey = 27;
 
 int Port() { return session::DoorSession.ComPort; }
 bool Echo() { return session::DoorSession.LocalEcho; }
@@ -63,6 +65,9 @@ bool DiscardTiles(int seat) {
   do {
     Ask("Enter Letter of Tile to Discard. [Enter] when Done: ");
     key = session::KitUpCase(session::GetKey(Port(), Echo()));
+    // An arrow key of a remote caller's terminal discards nothing: its sequence ends in a
+    // letter that is not a typed one.
+    if (key == EscapeKey) ScanCodeOfSequence();
     if (key != 13) {
       for (int s = 1; s <= store::RackSize; ++s) {
         if (player.Rack[s] == std::string(1, static_cast<char>(key))) {

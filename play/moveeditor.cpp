@@ -56,25 +56,6 @@ bool EditorKey(uint8_t key) {
          key == '4' || key == '6' || key == '8' || (key >= 'A' && key <= 'Z');
 }
 
-// A remote caller's terminal sends the arrow and Delete keys as ANSI sequences (ESC [ A and
-// so on) where the local keyboard gives the extended-key prefix and a scan code; the rest of
-// the sequence is read here and turned into that scan code, so that an arrow never lays the
-// tile of its last letter. Anything else after ESC gives 0: no key of the editor.
-uint8_t ScanCodeOfSequence() {
-  uint8_t key = session::GetKey(Port(), Echo());
-  if (key != '[' && key != 'O') return 0;
-  key = session::GetKey(Port(), Echo());
-  switch (key) {
-    case 'A': return 'H';
-    case 'B': return 'P';
-    case 'C': return 'M';
-    case 'D': return 'K';
-    case '3':
-      return session::GetKey(Port(), Echo()) == '~' ? 'S' : 0;
-    default: return 0;
-  }
-}
-
 // Whether a tile on (row, column) keeps the new tiles in one row or column. The squares that
 // fix the line are remembered by the caller only once a tile really lies on them, so a letter
 // that is not on the rack leaves the line as it was.
@@ -187,6 +168,21 @@ void CloseAcceptedPlay() {
 }
 
 }  // namespace
+
+uint8_t ScanCodeOfSequence() {
+  uint8_t key = session::GetKey(Port(), Echo());
+  if (key != '[' && key != 'O') return 0;
+  key = session::GetKey(Port(), Echo());
+  switch (key) {
+    case 'A': return 'H';
+    case 'B': return 'P';
+    case 'C': return 'M';
+    case 'D': return 'K';
+    case '3':
+      return session::GetKey(Port(), Echo()) == '~' ? 'S' : 0;
+    default: return 0;
+  }
+}
 
 void MoveCursor(int& row, int& column, uint8_t key) {
   switch (key) {

@@ -28,6 +28,7 @@ bool PlayRejected = false;
 namespace {
 
 constexpr uint8_t ChatScanCode = 68;  // F10 at the local console
+constexpr uint8_t EscapeKey = 27;
 constexpr std::size_t LastPlayedWidth = 20;
 
 int Port() { return session::DoorSession.ComPort; }
@@ -216,6 +217,9 @@ void CommandLoop(char gameDigit) {
     bool chat = false;
     do {
       key = UpperKey();
+      // The arrow keys of a remote caller's terminal are no commands: the last letter of
+      // their sequence must not open the concession or the discard.
+      if (key == EscapeKey) ScanCodeOfSequence();
       // F10 arrives as the extended-key prefix with its scan code still waiting locally; a
       // typed D (the same character as the scan code) stays the discard command.
       if (key == 0 && platform::KeyPressed()) chat = platform::ReadKey() == ChatScanCode;

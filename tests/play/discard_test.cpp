@@ -27,6 +27,7 @@ TEST_F(PlayTest, DiscardsFollowTheirAnswers) {
       {"letter not on the rack", 20, "CATSXYZ", "LQ\r", true, "CATSXYZ", ""},
       {"a letter held twice, typed twice", 20, "CAATSXY", "lAa\r", true, "C..TSXY", "AA"},
       {"a blank", 20, "CATSXY?", "L?\r", true, "CATSXY.", "?"},
+      {"an arrow key of a terminal", 20, "CADSXYZ", "L\x1b[D\r", true, "CADSXYZ", ""},
       {"abort", 20, "CATSXYZ", "q", false, "CATSXYZ", ""},
   };
   for (const Case& c : cases) {

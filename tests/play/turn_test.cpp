@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/crt.h"
+#include "platform/testing.h"
 #include "playfixture.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
@@ -153,6 +155,17 @@ TEST_F(PlayTest, F10AtTheConsoleStartsChatAndATypedDStaysTheDiscard) {
   ASSERT_NE(discard, std::string::npos);
   EXPECT_LT(chat, discard);
   EXPECT_EQ(output.find("Discards are not allowed", discard + 1), std::string::npos);
+}
+
+TEST_F(PlayTest, ArrowKeysOfATerminalAtThePromptRunNoCommand) {
+  Save();
+  // Left, right, up and down as an ANSI terminal sends them end in D, C, A and B.
+  Type("1" "\x1b[D" "\x1b[C" "\x1bOA" "\x1b[B" "Q");
+  play::PlayYourHand();
+  const std::string output = platform::testing::TakeConsoleOutput();
+  EXPECT_EQ(output.find("Discard your"), std::string::npos);
+  EXPECT_EQ(output.find("Concede"), std::string::npos);
+  EXPECT_THROW(platform::ReadKey(), platform::testing::OutOfKeys);  // Q ended the screen
 }
 
 TEST_F(PlayTest, PassAfterARejectedPlayIsTheOnlyMoveOfTheVisit) {
