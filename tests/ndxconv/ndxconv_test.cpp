@@ -7,11 +7,13 @@
 #include "platform/dos.h"
 #include "platform/testing.h"
 #include "tests/store/storefixture.h"
+#include "tests/support/files.h"
 #include "tools/ndxconv/ndxconv.h"
 
 namespace {
 
 using namespace storefixture;
+using namespace support;
 
 // Game 1 under way (three players, the second to move, the third passed, all voted), game 3
 // finished, the others empty. Bytes past each text's length carry junk, as an old file may.
@@ -73,7 +75,7 @@ const char* const Banner =
     "\r\n"
     "Continue? [y/N]: ";
 
-class NdxConv : public ScratchDirectory {
+class NdxConv : public ScratchDirectoryTest {
  protected:
   // Runs the program with the given answer; returns what it wrote after the answer's line.
   std::string Run(const std::string& answer) {

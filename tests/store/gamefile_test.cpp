@@ -11,10 +11,12 @@
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 #include "tests/store/storefixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
 using namespace storefixture;
+using namespace support;
 using store::Board;
 using store::History;
 using store::Players;
@@ -64,10 +66,10 @@ std::string EmptyIndexBytes() {
   return file;
 }
 
-class StoreGameFile : public ScratchDirectory {
+class StoreGameFile : public ScratchDirectoryTest {
  protected:
   void SetUp() override {
-    ScratchDirectory::SetUp();
+    ScratchDirectoryTest::SetUp();
     for (int k = 1; k <= 9; ++k) store::GameIndex[k] = store::EmptyGameIndexRecord(k);
     store::NewGameState();
   }

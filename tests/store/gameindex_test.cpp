@@ -9,10 +9,12 @@
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 #include "tests/store/storefixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
 using namespace storefixture;
+using namespace support;
 using store::GameIndex;
 
 // A game under way: two players, the second to move, one date, one pass, two votes.
@@ -30,7 +32,7 @@ std::string GameUnderWayBytes() {
   return record;
 }
 
-class StoreIndex : public ScratchDirectory {};
+class StoreIndex : public ScratchDirectoryTest {};
 
 TEST_F(StoreIndex, RecordReadsAndWritesTheTableLayout) {
   std::string bytes = GameUnderWayBytes();
