@@ -14,6 +14,7 @@
 
 using namespace session;
 using namespace sessionfixture;
+using namespace support;
 
 namespace {
 
@@ -23,7 +24,7 @@ class ConfigTest : public SessionTest {
   void ReadWithLine(int n, const std::string& text) {
     std::vector<std::string> lines = SampleConfigLines();
     lines[n - 1] = text;
-    ReadBytesAsConfig(ConfigBytes(lines));
+    ReadBytesAsConfig(DosLines(lines));
   }
 
   void ReadBytesAsConfig(const std::string& bytes) {
@@ -38,7 +39,7 @@ class ConfigTest : public SessionTest {
 
 TEST_F(ConfigTest, SampleLinesLandInTheirFields) {
   platform::testing::SetClock(2026, 1, 1, 0, 1, 0);
-  ReadBytesAsConfig(ConfigBytes(SampleConfigLines()));
+  ReadBytesAsConfig(DosLines(SampleConfigLines()));
   EXPECT_EQ(DoorConfig.ComPortName, "COM2");
   EXPECT_EQ(DoorSession.ComPort, 2);
   EXPECT_EQ(DoorSession.SysopFirstName, "Joe");
@@ -115,7 +116,7 @@ TEST_F(ConfigTest, LongTextLinesAreCutAndTheNextLineStillReads) {
   std::vector<std::string> lines = SampleConfigLines();
   lines[1] = std::string(30, 'F');                       // text 25
   lines[5] = "/dict/" + std::string(90, 'd') + ".dic";  // text 79
-  ReadBytesAsConfig(ConfigBytes(lines));
+  ReadBytesAsConfig(DosLines(lines));
   EXPECT_EQ(DoorSession.SysopFirstName, std::string(25, 'F'));
   EXPECT_EQ(DoorSession.SysopLastName, "Sysop");
   EXPECT_EQ(DoorConfig.DictionaryPath, "/dict/" + std::string(73, 'd'));
@@ -124,7 +125,7 @@ TEST_F(ConfigTest, LongTextLinesAreCutAndTheNextLineStillReads) {
 
 TEST_F(ConfigTest, EmptyNumberLineShiftsTheRest) {
   // Line 9 empty: its number comes from line 10, line 10's from line 11, and so on.
-  ReadBytesAsConfig(ConfigBytes({"COM1", "Joe", "Sysop", "Board", "QBBS", "dic", "a", "b", "", "5",
+  ReadBytesAsConfig(DosLines({"COM1", "Joe", "Sysop", "Board", "QBBS", "dic", "a", "b", "", "5",
                                  "7", "19200", "NO"}));
   EXPECT_EQ(DoorConfig.MaxGamesPerPlayer, 5);
   EXPECT_EQ(DoorConfig.IdleTimeout, 420);
@@ -134,7 +135,7 @@ TEST_F(ConfigTest, EmptyNumberLineShiftsTheRest) {
 
 TEST_F(ConfigTest, ShortFileGivesEmptyTextsAndZeroNumbers) {
   // Ctrl-Z ends the file: what follows it is never read.
-  ReadBytesAsConfig(ConfigBytes({"COM1", "Joe", "Sysop", "Board", "QBBS", "dic"}) +
+  ReadBytesAsConfig(DosLines({"COM1", "Joe", "Sysop", "Board", "QBBS", "dic"}) +
                     "\x1a" "a\r\nb\r\n9\r\n1\r\n");
   EXPECT_EQ(DoorConfig.AnsiBulletinPath, "");
   EXPECT_EQ(DoorConfig.MaxGamesPerPlayer, 0);
@@ -152,7 +153,7 @@ TEST_F(ConfigTest, CarriageReturnLineFeedOrEitherAloneEndsALine) {
   EXPECT_EQ(DoorConfig.DoorType, '1');
 
   // The whole sample saved with Linux line ends reads as it does with DOS ones.
-  std::string lfOnly = ConfigBytes(SampleConfigLines());
+  std::string lfOnly = DosLines(SampleConfigLines());
   for (std::size_t at; (at = lfOnly.find("\r\n")) != std::string::npos;) lfOnly.erase(at, 1);
   ReadBytesAsConfig(lfOnly);
   EXPECT_EQ(DoorSession.SysopLastName, "Sysop");
@@ -167,7 +168,7 @@ TEST_F(ConfigTest, MalformedNumberIsRunTimeError106) {
     SCOPED_TRACE(line);
     std::vector<std::string> lines = SampleConfigLines();
     lines[8] = line;
-    WriteBytes("Lexicade.Cfg", ConfigBytes(lines));
+    WriteBytes("Lexicade.Cfg", DosLines(lines));
     char type = 0;
     try {
       ReadConfig("LOCAL", type);
@@ -194,7 +195,7 @@ TEST_F(ConfigTest, ArgumentOtherThanLocalIsThePath) {
   std::vector<std::string> lines = SampleConfigLines();
   lines[0] = "COM4";
   std::filesystem::create_directories("node1");
-  WriteBytes("node1/door.cfg", ConfigBytes(lines));
+  WriteBytes("node1/door.cfg", DosLines(lines));
   char type = 0;
   ReadConfig("node1/door.cfg", type);
   EXPECT_EQ(DoorSession.ComPort, 4);
@@ -203,7 +204,7 @@ TEST_F(ConfigTest, ArgumentOtherThanLocalIsThePath) {
 TEST_F(ConfigTest, ConfigNameFoundWhateverItsCase) {
   std::vector<std::string> lines = SampleConfigLines();
   lines[0] = "COM3";
-  WriteBytes("LEXICADE.CFG", ConfigBytes(lines));
+  WriteBytes("LEXICADE.CFG", DosLines(lines));
   char type = 0;
   ReadConfig("LOCAL", type);
   EXPECT_EQ(DoorSession.ComPort, 3);
@@ -214,7 +215,7 @@ TEST_F(ConfigTest, NoKeywordInLineFiveIsAnInvalidDoorType) {
     SCOPED_TRACE(line);
     std::vector<std::string> lines = SampleConfigLines();
     lines[4] = line;
-    WriteBytes("Lexicade.Cfg", ConfigBytes(lines));
+    WriteBytes("Lexicade.Cfg", DosLines(lines));
     platform::testing::TakeConsoleOutput();
     char type = 0;
     EXPECT_EQ(ExitCodeOf([&] { ReadConfig("LOCAL", type); }), 1);

@@ -15,6 +15,7 @@
 
 using namespace session;
 using namespace sessionfixture;
+using namespace support;
 using platform::testing::TakeConsoleOutput;
 
 namespace {

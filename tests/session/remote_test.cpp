@@ -19,6 +19,7 @@
 
 using namespace session;
 using namespace sessionfixture;
+using namespace support;
 using platform::testing::FeedLine;
 using platform::testing::TakeConsoleOutput;
 using platform::testing::TakeLineOutput;

@@ -16,6 +16,7 @@
 
 using namespace session;
 using namespace sessionfixture;
+using namespace support;
 using platform::testing::TakeConsoleOutput;
 
 namespace {
@@ -36,7 +37,7 @@ class EntryTest : public SessionTest {
     for (std::string& a : args) argv_.push_back(a.data());
     argv_.push_back(nullptr);
     platform::SetCommandLine(static_cast<int>(args.size()), argv_.data());
-    WriteBytes("Lexicade.Cfg", ConfigBytes(lines_));
+    WriteBytes("Lexicade.Cfg", DosLines(lines_));
     TakeConsoleOutput();
     try {
       return DoorMain();
@@ -182,7 +183,7 @@ namespace {
 // the minutes left on lines 4, 5, 7, 8, 9, 10 and 12.
 std::string Dorinfo(const std::string& port, const std::string& speed, const std::string& first,
                     const std::string& last, int minutes) {
-  return ConfigBytes({"THE BOARD", "JOE", "SYSOP", port, speed, "0", first, last, "SPRINGFIELD",
+  return DosLines({"THE BOARD", "JOE", "SYSOP", port, speed, "0", first, last, "SPRINGFIELD",
                       "1", "5", std::to_string(minutes)});
 }
 
