@@ -13,8 +13,9 @@
 namespace {
 
 using lobbyfixture::LobbyTest;
-using lobbyfixture::ReadBytes;
-using lobbyfixture::WriteBytes;
+using support::ConsoleScreen;
+using support::ReadBytes;
+using support::WriteBytes;
 
 class FinalScoresTest : public LobbyTest {
  protected:
@@ -127,14 +128,14 @@ TEST_F(FinalScoresTest, SysopFinishesASlotNobodyJoined) {
 TEST_F(FinalScoresTest, WinnersScreen) {
   platform::testing::QueueKeys("x");
   lobby::ShowWinners();
-  lobbyfixture::Terminal screen = Screen();
+  support::Terminal screen = ConsoleScreen();
   EXPECT_EQ(screen.Line(1), "There are no scores available at this time!");
   EXPECT_EQ(screen.Line(3), "Press Any Key...");
 
   WriteBytes("Winners.Blt", Heading() + "Bo Chan" + std::string(24, ' ') + "35\r\n");
   platform::testing::QueueKeys("x");
   lobby::ShowWinners();
-  screen = Screen();
+  screen = ConsoleScreen();
   EXPECT_EQ(screen.Line(1), "Lexicade High Scorers");
   EXPECT_EQ(screen.Line(3), "The Test Board");
   EXPECT_EQ(screen.Line(7), "Bo Chan                        35");
@@ -188,7 +189,7 @@ TEST_F(BulletinTest, APathInAMissingDirectoryIsARunTimeError) {
     EXPECT_EQ(e.Code, platform::ErrPathNotFound);
     EXPECT_NE(e.ErrorAddress, 0u);
   }
-  EXPECT_FALSE(lobbyfixture::Exists("no-such-dir"));
+  EXPECT_FALSE(support::Exists("no-such-dir"));
 }
 
 }  // namespace

@@ -10,10 +10,11 @@
 
 namespace {
 
-using lobbyfixture::Field;
-using lobbyfixture::Int16;
 using lobbyfixture::LobbyTest;
-using lobbyfixture::ReadBytes;
+using support::ConsoleScreen;
+using support::Field;
+using support::Int16;
+using support::ReadBytes;
 
 class JoinGameTest : public LobbyTest {
  protected:
@@ -28,7 +29,7 @@ class JoinGameTest : public LobbyTest {
 TEST_F(JoinGameTest, TheFirstJoinCreatesTheGameFileAndRecordsTheVote) {
   store::SaveGameIndex();
   Join("Ann Lee", "3y");
-  const lobbyfixture::Terminal screen = Screen();
+  const support::Terminal screen = ConsoleScreen();
   EXPECT_EQ(screen.Line(1), "Your name has been added to Game: 3");
   EXPECT_EQ(screen.Line(3), "Current Players:");
   EXPECT_EQ(screen.Line(4), std::string(49, '-'));
@@ -92,7 +93,7 @@ TEST_F(JoinGameTest, TheConfirmationListsThePlayersSeatedBefore) {
   Join("Ann Lee", "5y");
   Join("Bo Chan", "5n");
   Join("Cy Dunn", "5n");
-  const lobbyfixture::Terminal screen = Screen();
+  const support::Terminal screen = ConsoleScreen();
   EXPECT_EQ(screen.Line(5), "Ann Lee   Who votes to start the game ASAP!");
   EXPECT_EQ(screen.Line(6), "Bo Chan   Who votes to wait for more players!");
   EXPECT_EQ(screen.Line(7), "");
@@ -114,7 +115,7 @@ TEST_F(JoinGameTest, RefusalsChangeNothing) {
     session::DoorConfig.MaxGamesPerPlayer = static_cast<uint8_t>(c.limit);
     platform::testing::TakeConsoleOutput();
     Join(c.name, c.keys + "x");
-    EXPECT_EQ(Screen().Line(22), c.message);
+    EXPECT_EQ(ConsoleScreen().Line(22), c.message);
     EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
     EXPECT_EQ(ReadBytes("GameFil.6"), game);
     EXPECT_EQ(lobby::MyGameCount, c.count);
@@ -123,18 +124,18 @@ TEST_F(JoinGameTest, RefusalsChangeNothing) {
   store::GameIndex[8].Started = true;
   session::DoorConfig.MaxGamesPerPlayer = 3;
   Join("Bo Chan", "8x");
-  EXPECT_EQ(Screen().Line(22), "This game is already underway!");
+  EXPECT_EQ(ConsoleScreen().Line(22), "This game is already underway!");
   store::GameIndex[5].Completed = true;  // finished before it started
   Join("Bo Chan", "5x");
-  EXPECT_EQ(Screen().Line(22), "This game is already underway!");
+  EXPECT_EQ(ConsoleScreen().Line(22), "This game is already underway!");
 
   Seat(7, {"A A", "B B", "C C", "D D"});
   Join("Bo Chan", "7x");
-  EXPECT_EQ(Screen().Line(22), "There is no more room in this Game!");
+  EXPECT_EQ(ConsoleScreen().Line(22), "There is no more room in this Game!");
   EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
-  EXPECT_FALSE(lobbyfixture::Exists("GameFil.7"));
-  EXPECT_FALSE(lobbyfixture::Exists("GameFil.8"));
-  EXPECT_FALSE(lobbyfixture::Exists("GameFil.5"));
+  EXPECT_FALSE(support::Exists("GameFil.7"));
+  EXPECT_FALSE(support::Exists("GameFil.8"));
+  EXPECT_FALSE(support::Exists("GameFil.5"));
 }
 
 TEST_F(JoinGameTest, ALostCarrierAtTheGameNumberJoinsNothing) {
@@ -143,7 +144,7 @@ TEST_F(JoinGameTest, ALostCarrierAtTheGameNumberJoinsNothing) {
   session::DoorSession.LocalMode = false;  // the port was never opened: no carrier
   lobby::JoinGame();
   EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
-  EXPECT_FALSE(lobbyfixture::Exists("GameFil.1"));
+  EXPECT_FALSE(support::Exists("GameFil.1"));
   EXPECT_EQ(lobby::MyGameCount, 0);
 }
 

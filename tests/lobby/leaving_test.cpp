@@ -18,11 +18,12 @@
 
 namespace {
 
-using lobbyfixture::Field;
-using lobbyfixture::Int16;
 using lobbyfixture::LobbyTest;
-using lobbyfixture::ReadBytes;
-using lobbyfixture::WriteBytes;
+using support::ConsoleScreen;
+using support::Field;
+using support::Int16;
+using support::ReadBytes;
+using support::WriteBytes;
 
 class LeavingTest : public LobbyTest {
  protected:
@@ -133,15 +134,15 @@ TEST_F(LeavingTest, ConcedeAskedAndRefused) {
   // "N" returns at once, with no pause; an accepted key after it stays unread.
   platform::testing::QueueKeys("n");
   EXPECT_FALSE(lobby::Concede('1'));
-  EXPECT_EQ(Screen().Line(22), "");
+  EXPECT_EQ(ConsoleScreen().Line(22), "");
 
   // A caller who is not seated is told so.
   session::DoorSession.UserName = "Di Eve";
   platform::testing::QueueKeys("Yx");
   EXPECT_FALSE(lobby::Concede('1'));
-  EXPECT_EQ(Screen().Line(22), "You are NOT a Player in that Game!");
+  EXPECT_EQ(ConsoleScreen().Line(22), "You are NOT a Player in that Game!");
   EXPECT_EQ(ReadBytes("Lexigam.Ndx"), indexBefore);
-  EXPECT_FALSE(lobbyfixture::Exists("Removed.Dat"));
+  EXPECT_FALSE(support::Exists("Removed.Dat"));
   EXPECT_FALSE(session::DoorSession.GamesChanged);
 }
 
@@ -152,7 +153,7 @@ TEST_F(LeavingTest, TheSysopRemovesAPlayerTypedInLowerCase) {
   platform::testing::QueueConsoleLine("bo chan");
   platform::testing::QueueKeys("x");
   lobby::RemovePlayer();
-  EXPECT_EQ(Screen().Line(22), "Bo Chan has been removed from Game Number 1");
+  EXPECT_EQ(ConsoleScreen().Line(22), "Bo Chan has been removed from Game Number 1");
   EXPECT_EQ(store::GameIndex[1].PlayerNames[2], "Cy Dunn");
   EXPECT_EQ(store::GameIndex[1].CurrentPlayer, "Cy Dunn");
   EXPECT_EQ(store::PlayerCount, 2);
@@ -182,7 +183,7 @@ TEST_F(LeavingTest, ANameCutOffByTheEndOfTheTimeRemovesNobody) {
   EXPECT_EQ(session::DoorSession.MinutesRemaining, 0);
   EXPECT_EQ(ReadBytes("Lexigam.Ndx"), indexBefore);
   EXPECT_EQ(ReadBytes("GameFil.1"), gameBefore);
-  EXPECT_FALSE(lobbyfixture::Exists("Removed.Dat"));
+  EXPECT_FALSE(support::Exists("Removed.Dat"));
   EXPECT_FALSE(session::DoorSession.GamesChanged);
 }
 
@@ -193,9 +194,9 @@ TEST_F(LeavingTest, RemovingANameThatIsNotSeatedChangesNothing) {
   platform::testing::QueueConsoleLine("cy dunn");
   platform::testing::QueueKeys("x");
   lobby::RemovePlayer();
-  EXPECT_EQ(Screen().Line(22), "Cy Dunn is NOT a Player in that Game!");
+  EXPECT_EQ(ConsoleScreen().Line(22), "Cy Dunn is NOT a Player in that Game!");
   EXPECT_EQ(ReadBytes("Lexigam.Ndx"), indexBefore);
-  EXPECT_FALSE(lobbyfixture::Exists("Removed.Dat"));
+  EXPECT_FALSE(support::Exists("Removed.Dat"));
 }
 
 TEST_F(LeavingTest, KillEmptiesTheSlotAndItsRemovedPoints) {
@@ -205,13 +206,13 @@ TEST_F(LeavingTest, KillEmptiesTheSlotAndItsRemovedPoints) {
 
   platform::testing::QueueKeys("N");
   lobby::KillGame(1);
-  EXPECT_TRUE(lobbyfixture::Exists("GameFil.1"));
+  EXPECT_TRUE(support::Exists("GameFil.1"));
   EXPECT_EQ(ReadBytes("Lexigam.Ndx"), indexBefore);
 
   platform::testing::QueueKeys("Yx");
   lobby::KillGame(1);
-  EXPECT_EQ(Screen().Line(22), "Game #1 has been Deleted!  Press Any Key...");
-  EXPECT_FALSE(lobbyfixture::Exists("GameFil.1"));
+  EXPECT_EQ(ConsoleScreen().Line(22), "Game #1 has been Deleted!  Press Any Key...");
+  EXPECT_FALSE(support::Exists("GameFil.1"));
   EXPECT_EQ(ReadBytes("Removed.Dat"), Int16(0) + Int16(-3) + std::string(14, '\0'));
   const std::string index = ReadBytes("Lexigam.Ndx");
   EXPECT_EQ(index.substr(0, 226).substr(0, 26), Field("", 25));
@@ -223,7 +224,7 @@ TEST_F(LeavingTest, KillEmptiesTheSlotAndItsRemovedPoints) {
   session::DoorSession.GamesChanged = false;
   platform::testing::QueueKeys("yx");
   lobby::KillGame(5);
-  EXPECT_EQ(Screen().Line(22), "I was unable to find that Game to Kill!   Press Any Key...");
+  EXPECT_EQ(ConsoleScreen().Line(22), "I was unable to find that Game to Kill!   Press Any Key...");
   EXPECT_FALSE(session::DoorSession.GamesChanged);
 }
 
@@ -231,7 +232,7 @@ TEST_F(LeavingTest, RemovedPointsFileLayout) {
   // Missing: read as 0, not created by a clear, created by the first removal.
   EXPECT_EQ(lobby::ReadRemovedScore(4), 0);
   lobby::ClearRemovedScore(4);
-  EXPECT_FALSE(lobbyfixture::Exists("Removed.Dat"));
+  EXPECT_FALSE(support::Exists("Removed.Dat"));
 
   Seat(3, {"Ann Lee", "Bo Chan"});
   store::Players[2].Score = 25;
@@ -291,7 +292,7 @@ TEST_F(LeavingTest, AskGameNumberTakesADigitOrQuit) {
     SCOPED_TRACE(c.keys);
     platform::testing::QueueKeys(c.keys);
     EXPECT_EQ(lobby::AskGameNumber(), c.answer);
-    EXPECT_EQ(Screen().Line(22), "Enter Game Number [1..9] (Q to Quit):");
+    EXPECT_EQ(ConsoleScreen().Line(22), "Enter Game Number [1..9] (Q to Quit):");
   }
 }
 
@@ -305,7 +306,7 @@ TEST_F(LeavingTest, ConcedingACompletedGameDoesNotFinishItAgain) {
   ASSERT_TRUE(lobby::Concede('1'));
   ASSERT_EQ(store::PlayerCount, 1);
   lobby::FinishConcededGame('1');
-  EXPECT_FALSE(lobbyfixture::Exists("Winners.Blt"));
+  EXPECT_FALSE(support::Exists("Winners.Blt"));
   store::NewGameState();
   store::LoadGame(1);
   EXPECT_EQ(store::Players[1].Name, "Bo Chan");
@@ -335,9 +336,9 @@ TEST_F(LeavingTest, PromptsGiveUpWhenTheCarrierIsLost) {
   lobby::RemovePlayer();
   lobby::SysopFinalScore();
   EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
-  EXPECT_TRUE(lobbyfixture::Exists("GameFil.1"));
-  EXPECT_FALSE(lobbyfixture::Exists("Removed.Dat"));
-  EXPECT_FALSE(lobbyfixture::Exists("Winners.Blt"));
+  EXPECT_TRUE(support::Exists("GameFil.1"));
+  EXPECT_FALSE(support::Exists("Removed.Dat"));
+  EXPECT_FALSE(support::Exists("Winners.Blt"));
   EXPECT_FALSE(session::DoorSession.GamesChanged);
 }
 

@@ -9,6 +9,7 @@
 namespace {
 
 using lobbyfixture::LobbyTest;
+using support::ConsoleScreen;
 
 class ListingsTest : public LobbyTest {};
 
@@ -27,7 +28,7 @@ TEST_F(ListingsTest, YourGamesTakeNineLinesAndAreCounted) {
 
   platform::testing::QueueKeys("x");
   lobby::ShowYourStatus();
-  const lobbyfixture::Terminal screen = Screen();
+  const support::Terminal screen = ConsoleScreen();
   EXPECT_EQ(screen.Line(1), "Games you are involved in:");
   for (int g = 1; g <= 9; ++g) {
     SCOPED_TRACE(g);
@@ -45,12 +46,12 @@ TEST_F(ListingsTest, YourGamesTakeNineLinesAndAreCounted) {
 TEST_F(ListingsTest, NoIndexMeansNoGamesAndNineOpenSlots) {
   platform::testing::QueueKeys("x");
   lobby::ShowYourStatus();
-  const lobbyfixture::Terminal screen = Screen();
+  const support::Terminal screen = ConsoleScreen();
   for (int g = 1; g <= 9; ++g) EXPECT_EQ(screen.Line(2 + g), "");
   EXPECT_EQ(screen.Line(12), "None");
   EXPECT_EQ(screen.Line(15), "Games needing another player:");
   EXPECT_EQ(screen.Line(17), "1 2 3 4 5 6 7 8 9");
-  EXPECT_EQ(lobbyfixture::ReadBytes("Lexigam.Ndx").size(), 2034u);
+  EXPECT_EQ(support::ReadBytes("Lexigam.Ndx").size(), 2034u);
   EXPECT_EQ(lobby::MyGameCount, 0);
 }
 
@@ -61,7 +62,7 @@ TEST_F(ListingsTest, AllGamesWithTheirPlayersInColumns) {
   store::GameIndex[6].Completed = true;
   platform::testing::QueueKeys("x");
   lobby::ListGames();
-  const lobbyfixture::Terminal screen = Screen();
+  const support::Terminal screen = ConsoleScreen();
   EXPECT_EQ(screen.Line(1), "Current Lexicade Games and Players:");
   EXPECT_EQ(screen.Line(3), "Number  Players Names (In Order of Play)");
   EXPECT_EQ(screen.Line(4), std::string(78, '-'));
@@ -76,7 +77,7 @@ TEST_F(ListingsTest, StatusOfAGameInEachState) {
   Seat(3, {"Ann Lee", "Bo Chan"}, {true, false});
   platform::testing::QueueKeys("x3x");  // a key that is no game number is ignored
   lobby::ShowGameStatus();
-  lobbyfixture::Terminal screen = Screen();
+  support::Terminal screen = ConsoleScreen();
   EXPECT_EQ(screen.Line(1), "Status of Game: 3");
   EXPECT_EQ(screen.Line(3), "Current Players:");
   EXPECT_EQ(screen.Line(4), std::string(57, '-'));
@@ -88,7 +89,7 @@ TEST_F(ListingsTest, StatusOfAGameInEachState) {
   store::GameIndex[3].LastPlayed[1] = "12/21/26  3:07 PM";
   platform::testing::QueueKeys("3x");
   lobby::ShowGameStatus();
-  screen = Screen();
+  screen = ConsoleScreen();
   EXPECT_EQ(screen.Line(3), "Game is in Progress!");
   EXPECT_EQ(screen.Line(5), "Current Player:  Bo Chan");
   EXPECT_EQ(screen.Line(7), "Players in Game:        Last Date  Played:");
@@ -98,13 +99,13 @@ TEST_F(ListingsTest, StatusOfAGameInEachState) {
   store::GameIndex[3].Completed = true;
   platform::testing::QueueKeys("3x");
   lobby::ShowGameStatus();
-  screen = Screen();
+  screen = ConsoleScreen();
   EXPECT_EQ(screen.Line(3), "This Game has been Completed!");
   EXPECT_EQ(screen.Line(5), "Press Any Key...");
 
   platform::testing::QueueKeys("q");
   lobby::ShowGameStatus();
-  screen = Screen();
+  screen = ConsoleScreen();
   EXPECT_EQ(screen.Line(22), "What game # [1..9] Q to Quit?");
   EXPECT_EQ(screen.Line(1), "");
 }

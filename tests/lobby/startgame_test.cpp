@@ -14,6 +14,7 @@
 namespace {
 
 using lobbyfixture::LobbyTest;
+using support::ConsoleScreen;
 
 class StartGameTest : public LobbyTest {};
 
@@ -88,7 +89,7 @@ TEST_F(StartGameTest, TheLowestDrawnTilePlaysFirst) {
     platform::testing::QueueKeys("x");
     lobby::DecidePlayOrder(2);
 
-    const lobbyfixture::Terminal screen = Screen();
+    const support::Terminal screen = ConsoleScreen();
     const int n = static_cast<int>(c.seats.size());
     for (int i = 1; i <= n; ++i) {
       EXPECT_EQ(store::Players[i].Name, c.order[i - 1]);
@@ -155,29 +156,29 @@ TEST_F(StartGameTest, TheStartDealsSevenTilesEachFromTheFullBagAndSavesBothFiles
 
     // The index on disk: game 4's record with its names in order of play, the current
     // player and the started flag at the offsets of the record's table.
-    const std::string index = lobbyfixture::ReadBytes("Lexigam.Ndx");
+    const std::string index = support::ReadBytes("Lexigam.Ndx");
     ASSERT_EQ(index.size(), 2034u);
     const std::string record = index.substr(3 * 226, 226);
     for (int i = 1; i <= 4; ++i) {
       EXPECT_EQ(record.substr(26 * (i - 1), 26),
-                lobbyfixture::Field(i <= n ? store::Players[i].Name : "", 25));
+                support::Field(i <= n ? store::Players[i].Name : "", 25));
     }
-    EXPECT_EQ(record.substr(188, 2), lobbyfixture::Field("4", 1));
-    EXPECT_EQ(record.substr(190, 26), lobbyfixture::Field(store::Players[1].Name, 25));
+    EXPECT_EQ(record.substr(188, 2), support::Field("4", 1));
+    EXPECT_EQ(record.substr(190, 26), support::Field(store::Players[1].Name, 25));
     EXPECT_EQ(record[216], '\x01');
     EXPECT_EQ(record[225], '\x00');
 
     // The game file: the player count, each player's name, zero score and full rack, the bag.
-    const std::string game = lobbyfixture::ReadBytes("GameFil.4");
+    const std::string game = support::ReadBytes("GameFil.4");
     ASSERT_EQ(game.size(), 7427u);
-    EXPECT_EQ(game.substr(2418, 2), lobbyfixture::Int16(n));
+    EXPECT_EQ(game.substr(2418, 2), support::Int16(n));
     for (int i = 1; i <= n; ++i) {
       const std::string entry = game.substr(2250 + 42 * (i - 1), 42);
-      EXPECT_EQ(entry.substr(0, 26), lobbyfixture::Field(store::Players[i].Name, 25));
-      EXPECT_EQ(entry.substr(26, 2), lobbyfixture::Int16(0));
-      for (int s = 1; s <= 7; ++s) EXPECT_EQ(entry.substr(28 + 2 * (s - 1), 2), lobbyfixture::Field(store::Players[i].Rack[s], 1));
+      EXPECT_EQ(entry.substr(0, 26), support::Field(store::Players[i].Name, 25));
+      EXPECT_EQ(entry.substr(26, 2), support::Int16(0));
+      for (int s = 1; s <= 7; ++s) EXPECT_EQ(entry.substr(28 + 2 * (s - 1), 2), support::Field(store::Players[i].Rack[s], 1));
     }
-    EXPECT_EQ(game.substr(2420, 101), lobbyfixture::Field(store::Bag, 100));
+    EXPECT_EQ(game.substr(2420, 101), support::Field(store::Bag, 100));
   }
 }
 
@@ -185,10 +186,10 @@ TEST_F(StartGameTest, OnePlayerCannotStart) {
   Seat(6, {"Ann Lee"});
   platform::testing::QueueKeys("x");
   lobby::StartGame(6);
-  EXPECT_EQ(Screen().Line(22), "There must be at least TWO Players to Start!");
+  EXPECT_EQ(ConsoleScreen().Line(22), "There must be at least TWO Players to Start!");
   EXPECT_FALSE(store::GameIndex[6].Started);
   EXPECT_FALSE(session::DoorSession.GamesChanged);
-  EXPECT_FALSE(lobbyfixture::Exists("GameFil.6"));
+  EXPECT_FALSE(support::Exists("GameFil.6"));
   EXPECT_EQ(store::Bag.size(), 100u);
 }
 
