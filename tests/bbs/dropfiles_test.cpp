@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,20 +12,14 @@
 #include "platform/testing.h"
 #include "session/session.h"
 #include "session/textutil.h"
+#include "tests/support/files.h"
 
 namespace {
 
 using session::DoorSession;
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
-std::string Int16(int value) {
-  return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
-}
+using support::DosLines;
+using support::Int16;
+using support::WriteBytes;
 
 // Bytes laid into a record of the given size at their offsets.
 std::string Record(std::size_t size, const std::vector<std::pair<std::size_t, std::string>>& fields,
@@ -68,27 +60,14 @@ std::vector<std::string> CallInfo(const std::string& speedCode = "0", const std:
   return lines;
 }
 
-class DropFiles : public ::testing::Test {
+class DropFiles : public support::ScratchDirectoryTest {
  protected:
   void SetUp() override {
-    platform::testing::Reset();
-    previous_ = std::filesystem::current_path();
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("lexidrop-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
-    std::filesystem::current_path(directory_);
+    ScratchDirectoryTest::SetUp();
     DoorSession = {};
     DoorSession.SysopFirstName = "Joe";
     DoorSession.SysopLastName = "Sysop";
     platform::testing::SetClock(2026, 1, 1, 13, 30, 15);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(directory_);
-  }
-  static void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<long>(bytes.size()));
   }
   // Reads the file; the exit code when the door stopped, or -1 when it went on.
   static int Read(char type, const std::string& path) {
@@ -99,11 +78,10 @@ class DropFiles : public ::testing::Test {
     }
     return -1;
   }
-  std::filesystem::path previous_, directory_;
 };
 
 TEST_F(DropFiles, QbbsDorinfo) {
-  Write("Dorinfo1.Def", Lines(Dorinfo()));
+  WriteBytes("Dorinfo1.Def", DosLines(Dorinfo()));
   ASSERT_EQ(Read('1', "DORINFO1.DEF"), -1);  // the configured line comes in capitals
   EXPECT_EQ(DoorSession.UserName, "JOHN SMITH");
   EXPECT_EQ(DoorSession.UserLocation, "SPRINGFIELD, IL");
@@ -129,7 +107,7 @@ TEST_F(DropFiles, DorinfoPortLineAndGraphics) {
     SCOPED_TRACE(std::string(1, c.type) + " " + c.port + " " + c.graphics);
     DoorSession = {};
     std::string name = c.type == '1' ? "Dorinfo1.Def" : "DorInfo3.Def";
-    Write(name, Lines(Dorinfo(c.port, "JOHN", "SMITH", c.graphics)));
+    WriteBytes(name, DosLines(Dorinfo(c.port, "JOHN", "SMITH", c.graphics)));
     ASSERT_EQ(Read(c.type, name), -1);
     EXPECT_EQ(DoorSession.LocalMode, c.local);
     EXPECT_EQ(DoorSession.ConnectSpeed, c.local ? "Local" : "2400 BAUD,N,8,1");
@@ -148,7 +126,7 @@ TEST_F(DropFiles, SysopNameOnlyForTheNameSysopItself) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.type) + " " + c.first);
-    Write("DorInfo1.Def", Lines(Dorinfo("COM1", c.first)));
+    WriteBytes("DorInfo1.Def", DosLines(Dorinfo("COM1", c.first)));
     ASSERT_EQ(Read(c.type, "DorInfo1.Def"), -1);
     EXPECT_EQ(DoorSession.UserName, c.name);
     EXPECT_EQ(DoorSession.UserLocation, "SPRINGFIELD, IL") << "line 8 skipped, not shifted";
@@ -158,7 +136,7 @@ TEST_F(DropFiles, SysopNameOnlyForTheNameSysopItself) {
 }
 
 TEST_F(DropFiles, LongNamesAreCutTo25) {
-  Write("Dorinfo1.Def", Lines(Dorinfo("COM1", "CHRISTOPHER", "MONTGOMERY-WORTHINGTON")));
+  WriteBytes("Dorinfo1.Def", DosLines(Dorinfo("COM1", "CHRISTOPHER", "MONTGOMERY-WORTHINGTON")));
   ASSERT_EQ(Read('1', "Dorinfo1.Def"), -1);
   EXPECT_EQ(DoorSession.UserName, "CHRISTOPHER MONTGOMERY-WO");
 }
@@ -172,7 +150,7 @@ TEST_F(DropFiles, DoorSys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.port + "|" + c.minutes + "|" + c.graphics);
-    Write("Door.Sys", Lines(DoorSys(c.port, c.minutes, c.graphics)));
+    WriteBytes("Door.Sys", DosLines(DoorSys(c.port, c.minutes, c.graphics)));
     ASSERT_EQ(Read('2', "DOOR.SYS"), -1);
     EXPECT_EQ(DoorSession.UserName, "JOHN SMITH");
     EXPECT_EQ(DoorSession.UserLocation, "(GAP Interface to Lexicad");
@@ -191,7 +169,7 @@ TEST_F(DropFiles, CallInfoSpeedCodes) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(1, type) + " code " + c.code);
       DoorSession.ConnectSpeed = "unchanged";
-      Write("CallInfo.BBS", Lines(CallInfo(c.code)));
+      WriteBytes("CallInfo.BBS", DosLines(CallInfo(c.code)));
       ASSERT_EQ(Read(type, "CALLINFO.BBS"), -1);
       EXPECT_EQ(DoorSession.ConnectSpeed, c.speed);
       EXPECT_EQ(DoorSession.UserName, "JOHN SMITH");
@@ -211,7 +189,7 @@ TEST_F(DropFiles, CallInfoMinutesAndLocalFlag) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.type) + " " + c.line5 + "-" + c.line9);
     DoorSession = {};
-    Write("CallInfo.BBS", Lines(CallInfo("0", c.line5, c.line9, c.line28)));
+    WriteBytes("CallInfo.BBS", DosLines(CallInfo("0", c.line5, c.line9, c.line28)));
     ASSERT_EQ(Read(c.type, "CallInfo.BBS"), -1);
     EXPECT_EQ(DoorSession.MinutesAllowed, c.minutes);
     EXPECT_EQ(DoorSession.LocalMode, c.local);
@@ -230,7 +208,7 @@ TEST_F(DropFiles, GtWordStream) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stream);
-    Write("GTUser.BBS", c.stream);
+    WriteBytes("GTUser.BBS", c.stream);
     ASSERT_EQ(Read('4', "GTUSER.BBS"), -1);
     EXPECT_EQ(DoorSession.UserName, session::CapitalizeName(c.name));
     EXPECT_EQ(DoorSession.ConnectSpeed, c.speed);
@@ -260,7 +238,7 @@ TEST_F(DropFiles, PcboardRecord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Write("PCBoard.Sys", Pcboard(c.name, c.speed, c.graphics, -3));
+    WriteBytes("PCBoard.Sys", Pcboard(c.name, c.speed, c.graphics, -3));
     ASSERT_EQ(Read('3', "PCBOARD.SYS"), -1);
     EXPECT_EQ(DoorSession.UserName, c.expected);
     EXPECT_EQ(DoorSession.AnsiGraphics, c.graphics == 'Y');
@@ -272,7 +250,7 @@ TEST_F(DropFiles, PcboardRecord) {
 }
 
 TEST_F(DropFiles, PcboardSpeedIsSqueezed) {
-  Write("PCBoard.Sys", Pcboard("JOHN SMITH", "1 9 2"));
+  WriteBytes("PCBoard.Sys", Pcboard("JOHN SMITH", "1 9 2"));
   ASSERT_EQ(Read('3', "PCBoard.Sys"), -1);
   EXPECT_EQ(DoorSession.ConnectSpeed, "1 92");
 }
@@ -284,7 +262,7 @@ TEST_F(DropFiles, LynxRecord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
     std::string name = std::string("JOHN SMITH \t") + std::string(3, '\0') + "XYZ";
-    Write("ExtInfo2.QBS", Record(177, {{0, name}, {40, Int16(c.speed)}, {52, Int16(75)},
+    WriteBytes("ExtInfo2.QBS", Record(177, {{0, name}, {40, Int16(c.speed)}, {52, Int16(75)},
                                        {54, Int16(c.ansi)}, {56, Int16(c.local)}}));
     ASSERT_EQ(Read('9', "EXTINFO2.QBS"), -1);
     // The first 25 bytes: the name, blank, tab, three NULs, XYZ, then NUL padding.
@@ -324,19 +302,19 @@ TEST_F(DropFiles, MalformedFilesAreRunTimeErrors) {
   shortCallInfo.resize(27);
   struct Case { const char* what; char type; std::string name, bytes; int code; };
   const Case cases[] = {
-      {"minutes not a number", '1', "Dorinfo1.Def", Lines(Dorinfo("COM1", "A", "B", "1", "4x5")), 106},
-      {"minutes missing", '7', "DorInfo1.Def", Lines(Dorinfo("COM1", "A", "B", "1", "")), 100},
-      {"minutes beyond 16 bits", '1', "Dorinfo1.Def", Lines(Dorinfo("COM1", "A", "B", "1", "40000")), 106},
-      {"short DORINFO", '1', "Dorinfo1.Def", Lines(shortDorinfo), 100},
-      {"GENESIS time used not a number", '5', "CallInfo.BBS", Lines(CallInfo("0", "30", "ten")), 106},
-      {"short CallInfo", '6', "CallInfo.BBS", Lines(shortCallInfo), 100},
+      {"minutes not a number", '1', "Dorinfo1.Def", DosLines(Dorinfo("COM1", "A", "B", "1", "4x5")), 106},
+      {"minutes missing", '7', "DorInfo1.Def", DosLines(Dorinfo("COM1", "A", "B", "1", "")), 100},
+      {"minutes beyond 16 bits", '1', "Dorinfo1.Def", DosLines(Dorinfo("COM1", "A", "B", "1", "40000")), 106},
+      {"short DORINFO", '1', "Dorinfo1.Def", DosLines(shortDorinfo), 100},
+      {"GENESIS time used not a number", '5', "CallInfo.BBS", DosLines(CallInfo("0", "30", "ten")), 106},
+      {"short CallInfo", '6', "CallInfo.BBS", DosLines(shortCallInfo), 100},
       {"PCBoard record short", '3', "PCBoard.Sys", Pcboard("JOHN SMITH").substr(0, 127), 100},
       {"Lynx record short", '9', "ExtInfo1.QBS", std::string(176, '\0'), 100},
       {"GT stream ends early", '4', "GTUser.BBS", "?JOHN SMITH PW 2400 ANSI", 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Write(c.name, c.bytes);
+    WriteBytes(c.name, c.bytes);
     try {
       bbs::ReadDropFile(c.type, c.name);
       ADD_FAILURE() << "read on";
@@ -350,7 +328,7 @@ TEST_F(DropFiles, MalformedFilesAreRunTimeErrors) {
 TEST_F(DropFiles, UnixLineEndsAreReadToo) {
   std::string bytes;
   for (const std::string& line : Dorinfo()) bytes += line + "\n";
-  Write("Dorinfo1.Def", bytes);
+  WriteBytes("Dorinfo1.Def", bytes);
   ASSERT_EQ(Read('1', "Dorinfo1.Def"), -1);
   EXPECT_EQ(DoorSession.UserName, "JOHN SMITH");
   EXPECT_EQ(DoorSession.MinutesAllowed, 45);

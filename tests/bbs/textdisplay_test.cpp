@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/crt.h"
@@ -13,20 +11,16 @@
 #include "platform/testing.h"
 #include "session/session.h"
 #include "session/textutil.h"
+#include "tests/support/files.h"
 
 namespace {
 
-class TextDisplayTest : public ::testing::Test {
+using support::WriteBytes;
+
+class TextDisplayTest : public support::ScratchDirectoryTest {
  protected:
   void SetUp() override {
-    platform::testing::Reset();
-    previous_ = std::filesystem::current_path();
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("textdisplay-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                  "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
-    std::filesystem::current_path(directory_);
+    ScratchDirectoryTest::SetUp();
     session::DoorSession = session::DoorSessionRecord{};
     session::DoorSession.LocalMode = true;
     session::DoorSession.LocalEcho = true;
@@ -36,15 +30,6 @@ class TextDisplayTest : public ::testing::Test {
     session::DoorSession.SessionStart = session::SecondsSinceMidnight();
     session::DoorSession.IdleSince = session::DoorSession.SessionStart;
   }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(directory_);
-  }
-
-  static void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<long>(bytes.size()));
-  }
 
   // n lines "L1" .. "Ln", each ended by CR LF.
   static std::string Lines(int n) {
@@ -52,8 +37,6 @@ class TextDisplayTest : public ::testing::Test {
     for (int i = 1; i <= n; ++i) text += "L" + std::to_string(i) + "\r\n";
     return text;
   }
-
-  std::filesystem::path previous_, directory_;
 };
 
 // The lines the display sent, in order, and where the prompts fell ("?" for a More prompt).
@@ -95,7 +78,7 @@ TEST_F(TextDisplayTest, LongFilesArePagedWithTheLastLineRepeated) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.lines) + " " + c.keys);
     platform::testing::TakeConsoleOutput();
-    Write("help.txt", Lines(c.lines));
+    WriteBytes("help.txt", Lines(c.lines));
     platform::testing::QueueKeys(c.keys);
     bbs::ShowTextFilePaged(0, true, "help.txt");
     const std::string output = platform::testing::TakeConsoleOutput();
@@ -122,7 +105,7 @@ TEST_F(TextDisplayTest, LineRuleFindsLinesEndedByCrLfOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Write("t.txt", c.bytes);
+    WriteBytes("t.txt", c.bytes);
     platform::DosFile file;
     ASSERT_EQ(platform::OpenFile(file, "t.txt", platform::OpenMode::Read), 0);
     bbs::RawFileView view;
@@ -140,7 +123,7 @@ TEST_F(TextDisplayTest, LineRuleFindsLinesEndedByCrLfOnly) {
 }
 
 TEST_F(TextDisplayTest, IndexEntriesHoldOffsetAndLength) {
-  Write("t.txt", "ab\r\n\r\ncdef\r\n");
+  WriteBytes("t.txt", "ab\r\n\r\ncdef\r\n");
   platform::DosFile file;
   ASSERT_EQ(platform::OpenFile(file, "t.txt", platform::OpenMode::Read), 0);
   bbs::RawFileView view;
@@ -159,7 +142,7 @@ TEST_F(TextDisplayTest, IndexEntriesHoldOffsetAndLength) {
 }
 
 TEST_F(TextDisplayTest, ReadResultCodes) {
-  Write("t.txt", std::string(300, 'x') + "\r\nshort\r\n");
+  WriteBytes("t.txt", std::string(300, 'x') + "\r\nshort\r\n");
   platform::DosFile file;
   ASSERT_EQ(platform::OpenFile(file, "t.txt", platform::OpenMode::Read), 0);
   bbs::RawFileView view;
@@ -194,7 +177,7 @@ TEST_F(TextDisplayTest, BuildResultCodes) {
   EXPECT_EQ(bbs::BuildLineIndex(notOpen, view, count), bbs::IndexNotOpen);
   EXPECT_EQ(count, 0u);
 
-  Write("t.txt", Lines(200));
+  WriteBytes("t.txt", Lines(200));
   platform::DosFile file;
   ASSERT_EQ(platform::OpenFile(file, "t.txt", platform::OpenMode::Read), 0);
   // A heap of 1 KB: half of it (512 bytes) holds 85 entries.
@@ -261,19 +244,19 @@ TEST_F(TextDisplayTest, LargeBlockErrorsStopTheProgram) {
 }
 
 TEST_F(TextDisplayTest, ShortReadAndAnIndexWithoutBlock) {
-  Write("t.txt", "first line\r\nsecond\r\n");
+  WriteBytes("t.txt", "first line\r\nsecond\r\n");
   platform::DosFile file;
   ASSERT_EQ(platform::OpenFile(file, "t.txt", platform::OpenMode::Read), 0);
   bbs::RawFileView view;
   uint32_t count = 0;
   ASSERT_EQ(bbs::BuildLineIndex(file, view, count), bbs::IndexOk);
-  Write("t.txt", "first");  // the file shrinks under the index
+  WriteBytes("t.txt", "first");  // the file shrinks under the index
   std::string text;
   EXPECT_EQ(bbs::ReadLineText(view, 1, text), bbs::IndexShortRead);
   EXPECT_EQ(bbs::CloseLineIndex(view), bbs::IndexOk);
   platform::CloseFile(file);
 
-  Write("empty.txt", "no line end");
+  WriteBytes("empty.txt", "no line end");
   ASSERT_EQ(platform::OpenFile(file, "empty.txt", platform::OpenMode::Read), 0);
   EXPECT_EQ(bbs::BuildLineIndex(file, view, count), bbs::IndexOk);
   EXPECT_EQ(count, 0u);
