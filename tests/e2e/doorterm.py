@@ -344,3 +344,49 @@ def run_door(args, cwd, env=None, timeout=DEFAULT_TIMEOUT, keys=b""):
             door.send(keys)
         code = door.wait_exit(timeout)
         return code, door.text()
+
+
+# --- the door's records, a caller's drop file, and the way to the main menu -----------------
+
+def field(text, capacity):
+    """A length-prefixed string of the given capacity as its bytes: a length byte, the text in
+    CP437, zeros up to the capacity."""
+    data = text.encode("cp437")
+    return bytes([len(data)]) + data + bytes(capacity - len(data))
+
+
+def text_field(data, offset, capacity):
+    """The text of the length-prefixed string of the given capacity at offset."""
+    length = data[offset]
+    assert length <= capacity, (offset, length)
+    return data[offset + 1:offset + 1 + length].decode("cp437")
+
+
+def int16(data, offset):
+    """The signed little-endian 16-bit integer at offset."""
+    return struct.unpack_from("<h", data, offset)[0]
+
+
+def dorinfo(first="MARY", last="JONES", minutes=45):
+    """A remote caller's Dorinfo1.Def (QBBS's drop file, which the sample configuration reads
+    in the door directory): a call on COM1 at 2400 with colour."""
+    return "\r\n".join(["THE TEST BOARD", "JOE", "SYSOP", "COM1", "2400 BAUD,N,8,1", " 0",
+                        first, last, "SPRINGFIELD, IL", "1", "100", str(minutes)]) + "\r\n"
+
+
+def to_menu(term):
+    """From the opening screen past the caller's games to the main menu; term is the door's
+    terminal or a RemoteCaller."""
+    term.wait_for("Press Any Key...")
+    term.send(" ")
+    term.wait_for("Games needing another player:")
+    term.wait_for("Press Any Key...")
+    term.send(" ")
+    term.wait_for("Your Command?")
+
+
+def log_in(term, name):
+    """A local log-in under the name, on to the main menu."""
+    term.wait_for("Please Log-In:")
+    term.send(name + "\r")
+    to_menu(term)

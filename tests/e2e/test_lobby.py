@@ -5,25 +5,13 @@ Every check of a file reads its bytes at the offsets of the record layouts."""
 
 import os
 import shutil
-import struct
 import tempfile
 import unittest
 
-from doorterm import DoorTerm, make_door_dir
+from doorterm import DoorTerm, int16, log_in, make_door_dir, text_field
 
 DISTRIBUTION = ("AAAAAAAAABBCCDDDDEEEEEEEEEEEEFFGGGHHIIIIIIIIIJKLLLLMMNNNNNN"
                 "OOOOOOOOPPQRRRRRRSSSSTTTTTTUUUUVVWWXYYZ??")
-
-
-def text_field(data, offset, capacity):
-    """A length-prefixed string of the given capacity."""
-    length = data[offset]
-    assert length <= capacity, (offset, length)
-    return data[offset + 1:offset + 1 + length].decode("cp437")
-
-
-def int16(data, offset):
-    return struct.unpack_from("<h", data, offset)[0]
 
 
 def index_record(door_dir, game):
@@ -72,24 +60,13 @@ class LobbyDoorTest(unittest.TestCase):
     def make_door(self, config=None):
         return make_door_dir(self.tmp, config=config)
 
-    def log_in(self, door, name):
-        """Log in locally and go past the opening screen and the caller's games to the menu."""
-        door.wait_for("Please Log-In")
-        door.send(name + "\r")
-        door.wait_for("Press Any Key")
-        door.send(" ")
-        door.wait_for("Games needing another player:")
-        door.wait_for("Press Any Key")
-        door.send(" ")
-        door.wait_for("Your Command?")
-
     def quit(self, door, code):
         door.send("Q")
         self.assertEqual(door.wait_exit(15), code)
 
     def join(self, door_dir, name, game, vote, starts):
         with DoorTerm(["LOCAL"], cwd=door_dir) as door:
-            self.log_in(door, name)
+            log_in(door, name)
             door.send("J")
             door.wait_for("What game # would you like to join? [Q to Quit]")
             door.send(str(game))
@@ -169,7 +146,7 @@ class LobbyDoorTest(unittest.TestCase):
         self.two_players_start_game_one(door_dir)
 
         with DoorTerm(["LOCAL"], cwd=door_dir) as door:  # the sysop finishes game 1
-            self.log_in(door, "joe sysop")
+            log_in(door, "joe sysop")
             door.send("F")
             door.wait_for("Enter Game Number [1..9] (Q to Quit):")
             door.send("1")
@@ -182,7 +159,7 @@ class LobbyDoorTest(unittest.TestCase):
         self.assertEqual(winners.count(b"\r\n"), 7)  # the heading and one winner
 
         with DoorTerm(["LOCAL"], cwd=door_dir) as door:  # Ann Lee concedes the finished game
-            self.log_in(door, "ann lee")
+            log_in(door, "ann lee")
             door.send("C")
             door.wait_for("Enter Game Number [1..9] (Q to Quit):")
             door.send("1")
@@ -207,7 +184,7 @@ class LobbyDoorTest(unittest.TestCase):
     def test_a_bulletin_in_a_missing_directory_is_a_logged_run_time_error(self):
         door_dir = self.make_door({8: "nodir/lexiblt.asc"})
         with DoorTerm(["LOCAL"], cwd=door_dir) as door:
-            self.log_in(door, "joe sysop")
+            log_in(door, "joe sysop")
             door.send("F")  # finishing an empty slot changes a game
             door.wait_for("Enter Game Number [1..9] (Q to Quit):")
             door.send("5")

@@ -4,15 +4,9 @@ import os
 import tempfile
 import unittest
 
-from doorterm import BUILD_DIR, DoorTerm
+from doorterm import BUILD_DIR, DoorTerm, field
 
 NDXCONV = os.path.join(BUILD_DIR, "ndxconv")
-
-
-def field(text, capacity):
-    """A length byte, the text, zeros up to the capacity."""
-    data = text.encode("ascii")
-    return bytes([len(data)]) + data + bytes(capacity - len(data))
 
 
 def old_record(k, names=(), current="", started=False, passed=(), votes=(), completed=False):

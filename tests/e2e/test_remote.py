@@ -13,32 +13,13 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from doorterm import CONFIG_NAME, DOOR_BINARY, F10, DoorTerm, config_bytes, make_door_dir, read_config_lines  # noqa: E402
+from doorterm import CONFIG_NAME, DOOR_BINARY, F10, DoorTerm, config_bytes, dorinfo, make_door_dir, read_config_lines, to_menu  # noqa: E402
 from remotecaller import DO, DONT, IAC, WILL, RemoteCaller, free_port  # noqa: E402
 
 TELOPT_ECHO, TELOPT_SGA, TELOPT_NAWS = 1, 3, 31
 
-# The caller's drop file: QBBS's Dorinfo1.Def in the door directory (the sample configuration
-# names ./QBBS), a remote call at 2400 with colour and 45 minutes.
-DORINFO = "\r\n".join(["THE TEST BOARD", "JOE", "SYSOP", "COM1", "2400 BAUD,N,8,1", " 0",
-                       "MARY", "JONES", "SPRINGFIELD, IL", "1", "100", "45"]) + "\r\n"
-
 # An opening screen whose bytes must reach the caller exactly: escapes, box drawing, 255.
 OPENING = b"\x1b[2J\x1b[1;33m\xc9\xcd\xcd\xbb Lexicade \xff\xb0\xb1\xb2\r\n\x1b[0m"
-
-
-def to_menu(caller):
-    """From the opening screen past the caller's status listing to the main menu."""
-    caller.wait_for("Press Any Key")
-    caller.send("x")
-    caller.wait_for("Games you are involved in")
-    caller.wait_for("Press Any Key")
-    caller.send("x")
-    caller.wait_for("Your Command?")
-
-
-def dorinfo_for(first, last):
-    return DORINFO.replace("MARY\r\nJONES", f"{first}\r\n{last}")
 
 
 def answer_until(caller, marker, timeout=15.0):
@@ -66,7 +47,7 @@ class RemoteCall(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.tmp, True)
         # Flow control NO: the driver honours XON/XOFF from the caller.
         self.door = make_door_dir(self.tmp, config={12: "NO"},
-                                  files={"Dorinfo1.Def": DORINFO, "openscr.ans": OPENING})
+                                  files={"Dorinfo1.Def": dorinfo(), "openscr.ans": OPENING})
         self.cfg = os.path.join(self.door, CONFIG_NAME)
 
     def start(self, line, pass_fds=()):
@@ -190,7 +171,7 @@ class RemoteCall(unittest.TestCase):
 
     def test_caller_without_minutes_is_shown_out(self):
         with open(os.path.join(self.door, "Dorinfo1.Def"), "w", newline="") as f:
-            f.write(DORINFO.replace("\r\n45\r\n", "\r\n0\r\n"))
+            f.write(dorinfo(minutes=0))
         port = free_port()
         local = self.start(f"listen:127.0.0.1:{port}")
         caller = RemoteCaller.connect(port)
@@ -203,7 +184,7 @@ class RemoteCall(unittest.TestCase):
 
     def call(self, first, last):
         with open(os.path.join(self.door, "Dorinfo1.Def"), "w", newline="") as f:
-            f.write(dorinfo_for(first, last))
+            f.write(dorinfo(first, last))
         port = free_port()
         local = self.start(f"listen:127.0.0.1:{port}")
         caller = RemoteCaller.connect(port)

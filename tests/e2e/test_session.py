@@ -12,7 +12,7 @@ import unittest
 import pyte
 
 import doorterm
-from doorterm import CONFIG_NAME, DOWN, ESC, F10, LEFT, DoorTerm, make_door_dir
+from doorterm import CONFIG_NAME, DOWN, ESC, F10, LEFT, DoorTerm, dorinfo, make_door_dir, to_menu
 from remotecaller import RemoteCaller, free_port
 
 PROMPT = "(60 min Remain) Your Command?"
@@ -38,14 +38,8 @@ class DoorCase(unittest.TestCase):
         return term
 
     def log_in(self, term, name):
-        """From the log-in prompt to the main menu."""
-        term.wait_for("Please Log-In:")
-        term.send(name + "\r")
-        term.wait_for("Press Any Key...")
-        term.send(" ")
-        term.wait_for("Games needing another player:")
-        term.wait_for("Press Any Key...")
-        term.send(" ")
+        """From the log-in prompt to the main menu, whose prompt shows the caller's minutes."""
+        doorterm.log_in(term, name)
         term.wait_for(PROMPT)
 
     def assert_restored(self, term):
@@ -215,8 +209,7 @@ class BbsCallEnds(DoorCase):
     """A BBS caller (the sysop, by the drop file's name) kills a game, then quits or hangs up:
     only the quit rewrites the bulletins and tells the batch file so."""
 
-    DORINFO = "\r\n".join(["THE TEST BOARD", "JOE", "SYSOP", "COM1", "2400 BAUD,N,8,1", " 0",
-                           "JOE", "SYSOP", "SPRINGFIELD, IL", "1", "100", "45"]) + "\r\n"
+    DORINFO = dorinfo("JOE", "SYSOP")
 
     def test_a_changed_game_rewrites_the_bulletin_only_on_an_orderly_end(self):
         for hang_up, code in ((False, 1), (True, 0)):
@@ -230,12 +223,7 @@ class BbsCallEnds(DoorCase):
                 local.start()
                 caller = RemoteCaller.connect(port)
                 self.addCleanup(caller.hang_up)
-                caller.wait_for("Press Any Key")
-                caller.send("x")
-                caller.wait_for("Games you are involved in")
-                caller.wait_for("Press Any Key")
-                caller.send("x")
-                caller.wait_for("Your Command?")
+                to_menu(caller)
                 self.assertIn("Sysop Commands:", caller.text())
                 caller.send("K")
                 caller.wait_for("Enter Game Number [1..9] (Q to Quit):")
