@@ -11,6 +11,7 @@
 #include "platform/testing.h"
 #include "session/session.h"
 #include "session/textutil.h"
+#include "tests/support/caller.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -21,14 +22,8 @@ class TextDisplayTest : public support::ScratchDirectoryTest {
  protected:
   void SetUp() override {
     ScratchDirectoryTest::SetUp();
-    session::DoorSession = session::DoorSessionRecord{};
-    session::DoorSession.LocalMode = true;
-    session::DoorSession.LocalEcho = true;
+    support::LocalCaller("");
     session::DoorSession.ComPort = 0;
-    session::DoorSession.MinutesAllowed = 60;
-    session::DoorSession.MinutesRemaining = 60;
-    session::DoorSession.SessionStart = session::SecondsSinceMidnight();
-    session::DoorSession.IdleSince = session::DoorSession.SessionStart;
   }
 
   // n lines "L1" .. "Ln", each ended by CR LF.

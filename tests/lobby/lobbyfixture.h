@@ -15,6 +15,7 @@
 #include "session/textutil.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
+#include "tests/support/caller.h"
 #include "tests/support/files.h"
 #include "tests/support/terminal.h"
 
@@ -25,14 +26,7 @@ class LobbyTest : public support::ScratchDirectoryTest {
  protected:
   void SetUp() override {
     ScratchDirectoryTest::SetUp();
-    session::DoorSession = session::DoorSessionRecord{};
-    session::DoorSession.LocalMode = true;
-    session::DoorSession.LocalEcho = true;
-    session::DoorSession.UserName = "Ann Lee";
-    session::DoorSession.MinutesAllowed = 60;
-    session::DoorSession.MinutesRemaining = 60;
-    session::DoorSession.SessionStart = session::SecondsSinceMidnight();
-    session::DoorSession.IdleSince = session::DoorSession.SessionStart;
+    support::LocalCaller("Ann Lee");
     session::DoorConfig = session::DoorConfigRecord{};
     session::DoorConfig.MaxGamesPerPlayer = 3;
     session::DoorConfig.BulletinTitle = "The Test Board";

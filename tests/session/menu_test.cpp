@@ -12,6 +12,7 @@
 #include "session/session.h"
 #include "session/textutil.h"
 #include "sessionfixture.h"
+#include "tests/support/caller.h"
 
 using namespace session;
 using namespace sessionfixture;
@@ -24,18 +25,12 @@ class MenuTest : public SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
+    support::LocalCaller("Ann Lee");
     DoorSessionRecord& s = DoorSession;
-    s.LocalMode = true;
-    s.LocalEcho = true;
     s.AnsiGraphics = true;
-    s.UserName = "Ann Lee";
     s.UserLocation = "(Local Mode)";
     s.ConnectSpeed = "Local";
     s.SysopFirstName = "Joe";
-    s.MinutesAllowed = 60;
-    s.SessionStart = SecondsSinceMidnight();
-    s.IdleSince = s.SessionStart;
-    s.MinutesRemaining = 60;
     DoorConfig.IdleTimeout = 600;
   }
 

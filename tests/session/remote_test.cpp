@@ -16,6 +16,7 @@
 #include "session/session.h"
 #include "session/textutil.h"
 #include "sessionfixture.h"
+#include "tests/support/caller.h"
 
 using namespace session;
 using namespace sessionfixture;
@@ -42,10 +43,7 @@ class RemoteTest : public SessionTest {
     s.UserName = "Ann Lee";
     s.UserLocation = "Springfield";
     s.SysopFirstName = "Joe";
-    s.MinutesAllowed = 60;
-    s.SessionStart = SecondsSinceMidnight();
-    s.IdleSince = s.SessionStart;
-    s.MinutesRemaining = 60;
+    support::BeginHourLongCall();
     DoorConfig.IdleTimeout = 600;
     DoorConfig.CtsFlowControl = true;
   }
