@@ -57,6 +57,15 @@ class RemoteCall(unittest.TestCase):
         self.addCleanup(local.close)
         return local
 
+    def listen_and_call(self, telnet=False):
+        """The door listening on a free loopback port and a caller connected to it; the call
+        ends with the test."""
+        port = free_port()
+        local = self.start(f"listen:127.0.0.1:{port}" + (",telnet" if telnet else ""))
+        caller = RemoteCaller.connect(port, telnet=telnet)
+        self.addCleanup(caller.hang_up)
+        return local, caller
+
     def assert_carrier_lost(self, local):
         self.assertEqual(local.wait_exit(), 0)
         self.assertIn("Loss of Carrier (Com1) Detected!", local.text())
@@ -64,10 +73,7 @@ class RemoteCall(unittest.TestCase):
             self.assertFalse(os.path.exists(os.path.join(self.door, name)), name)
 
     def test_raw_caller_plays_the_menu_and_hangs_up_mid_screen(self):
-        port = free_port()
-        local = self.start(f"listen:127.0.0.1:{port}")
-        caller = RemoteCaller.connect(port)
-        self.addCleanup(caller.hang_up)
+        local, caller = self.listen_and_call()
         caller.wait_for("Press Any Key")
         self.assertTrue(caller.raw.startswith(OPENING), "the screen file goes out as it is")
         to_menu(caller)
@@ -87,10 +93,7 @@ class RemoteCall(unittest.TestCase):
         lines[11] = "YES"
         with open(self.cfg, "wb") as f:
             f.write(config_bytes(lines))
-        port = free_port()
-        local = self.start(f"listen:127.0.0.1:{port},telnet")
-        caller = RemoteCaller.connect(port, telnet=True)
-        self.addCleanup(caller.hang_up)
+        local, caller = self.listen_and_call(telnet=True)
         caller.wait_for("Press Any Key")
         self.assertIn((WILL, TELOPT_ECHO), caller.commands)
         self.assertIn((WILL, TELOPT_SGA), caller.commands)
@@ -114,10 +117,7 @@ class RemoteCall(unittest.TestCase):
         self.assertNotIn("Loss of Carrier", local.text())
 
     def test_xoff_from_the_caller_holds_output_until_xon(self):
-        port = free_port()
-        local = self.start(f"listen:127.0.0.1:{port}")
-        caller = RemoteCaller.connect(port)
-        self.addCleanup(caller.hang_up)
+        local, caller = self.listen_and_call()
         caller.wait_for("Press Any Key")
         caller.send(b"\x13")
         caller.send("x")
@@ -135,10 +135,7 @@ class RemoteCall(unittest.TestCase):
         self.assert_carrier_lost(local)
 
     def test_a_flood_beyond_the_input_ring_is_dropped_and_the_door_goes_on(self):
-        port = free_port()
-        local = self.start(f"listen:127.0.0.1:{port}")
-        caller = RemoteCaller.connect(port)
-        self.addCleanup(caller.hang_up)
+        local, caller = self.listen_and_call()
         to_menu(caller)
         mark = len(caller.data)
         # Digits are no command at the menu; far more of them than the 128-byte ring holds,
@@ -172,10 +169,7 @@ class RemoteCall(unittest.TestCase):
     def test_caller_without_minutes_is_shown_out(self):
         with open(os.path.join(self.door, "Dorinfo1.Def"), "w", newline="") as f:
             f.write(dorinfo(minutes=0))
-        port = free_port()
-        local = self.start(f"listen:127.0.0.1:{port}")
-        caller = RemoteCaller.connect(port)
-        self.addCleanup(caller.hang_up)
+        local, caller = self.listen_and_call()
         caller.wait_for("Your Time is Up!  You will be able to play again tomorrow.")
         caller.wait_closed(timeout=15)
         self.assertIn(b"Thank you for playing Lexicade (TM) Door v3.0f", caller.data)
@@ -185,10 +179,7 @@ class RemoteCall(unittest.TestCase):
     def call(self, first, last):
         with open(os.path.join(self.door, "Dorinfo1.Def"), "w", newline="") as f:
             f.write(dorinfo(first, last))
-        port = free_port()
-        local = self.start(f"listen:127.0.0.1:{port}")
-        caller = RemoteCaller.connect(port)
-        self.addCleanup(caller.hang_up)
+        local, caller = self.listen_and_call()
         to_menu(caller)
         return local, caller
 
@@ -235,19 +226,13 @@ class RemoteCall(unittest.TestCase):
                 self.assertEqual(f.read(), data, name)
 
     def test_hangup_signal_drops_the_carrier(self):
-        port = free_port()
-        local = self.start(f"listen:127.0.0.1:{port}")
-        caller = RemoteCaller.connect(port)
-        self.addCleanup(caller.hang_up)
+        local, caller = self.listen_and_call()
         caller.wait_for("Press Any Key")
         local.signal(signal.SIGHUP)
         self.assert_carrier_lost(local)
 
     def test_sysop_chats_with_the_caller(self):
-        port = free_port()
-        local = self.start(f"listen:127.0.0.1:{port}")
-        caller = RemoteCaller.connect(port)
-        self.addCleanup(caller.hang_up)
+        local, caller = self.listen_and_call()
         to_menu(caller)
         local.wait_for("Your Command?")
         mark = len(caller.data)
@@ -265,10 +250,7 @@ class RemoteCall(unittest.TestCase):
         self.assert_carrier_lost(local)
 
     def test_caller_who_hangs_up_during_the_chat_ends_it(self):
-        port = free_port()
-        local = self.start(f"listen:127.0.0.1:{port}")
-        caller = RemoteCaller.connect(port)
-        self.addCleanup(caller.hang_up)
+        local, caller = self.listen_and_call()
         to_menu(caller)
         local.wait_for("Your Command?")
         local.send(F10)
