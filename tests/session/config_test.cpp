@@ -126,7 +126,7 @@ TEST_F(ConfigTest, LongTextLinesAreCutAndTheNextLineStillReads) {
 TEST_F(ConfigTest, EmptyNumberLineShiftsTheRest) {
   // Line 9 empty: its number comes from line 10, line 10's from line 11, and so on.
   ReadBytesAsConfig(DosLines({"COM1", "Joe", "Sysop", "Board", "QBBS", "dic", "a", "b", "", "5",
-                                 "7", "19200", "NO"}));
+                              "7", "19200", "NO"}));
   EXPECT_EQ(DoorConfig.MaxGamesPerPlayer, 5);
   EXPECT_EQ(DoorConfig.IdleTimeout, 420);
   EXPECT_EQ(DoorConfig.LockedSpeed, "19200");

@@ -184,7 +184,7 @@ namespace {
 std::string Dorinfo(const std::string& port, const std::string& speed, const std::string& first,
                     const std::string& last, int minutes) {
   return DosLines({"THE BOARD", "JOE", "SYSOP", port, speed, "0", first, last, "SPRINGFIELD",
-                      "1", "5", std::to_string(minutes)});
+                   "1", "5", std::to_string(minutes)});
 }
 
 }  // namespace
