@@ -11,11 +11,12 @@
 namespace {
 
 using playfixture::PlayTest;
+using support::ConsoleScreen;
 
 TEST_F(PlayTest, RackShowsLettersValuesAndEmptySlots) {
   Rack(1, "QA? Z");
   play::DrawRack(1);
-  playfixture::Terminal screen = Screen();
+  support::Terminal screen = ConsoleScreen();
   struct Case { int slot; const char* letter; const char* value; bool white; };
   const Case cases[] = {
       {1, "Q ", "10", true}, {2, "A ", " 1", true}, {3, "? ", " 0", true},
@@ -37,7 +38,7 @@ TEST_F(PlayTest, BoardTilesShowTheirLettersAndBlanksTheirMarker) {
   store::Board[8][8].LetterFactor = 0;  // a blank played as E
   store::Board[15][15].Letter = "Z";
   play::DrawBoardTiles();
-  playfixture::Terminal screen = Screen();
+  support::Terminal screen = ConsoleScreen();
   EXPECT_EQ(screen.At(3, 2, 2), "C ");
   EXPECT_EQ(screen.At(10, 23, 2), "E\xfe");
   EXPECT_EQ(screen.At(17, 44, 2), "Z ");
@@ -50,7 +51,7 @@ TEST_F(PlayTest, ScoresShowAtMostThreeDigitsAndNothingForZero) {
   store::Players[2].Score = 0;
   store::GameIndex[1].CurrentPlayer = "Bob Ray";
   play::DrawScores(1);
-  playfixture::Terminal screen = Screen();
+  support::Terminal screen = ConsoleScreen();
   EXPECT_EQ(screen.Line(5), std::string(50, ' ') + "Ann Lee" + std::string(14, ' ') + "123");
   EXPECT_EQ(screen.Line(6), std::string(50, ' ') + "Bob Ray");
   EXPECT_EQ(screen.At(9, 65, 1), "1");
@@ -60,7 +61,7 @@ TEST_F(PlayTest, ScoresShowAtMostThreeDigitsAndNothingForZero) {
 TEST_F(PlayTest, ViewingAnEmptySlotShowsAnEmptyBoardAndAFullBag) {
   platform::testing::QueueKeys("5Q");
   play::ViewGame();
-  playfixture::Terminal screen = Screen();
+  support::Terminal screen = ConsoleScreen();
   EXPECT_EQ(screen.At(13, 71, 4), "100 ");
   for (int row = 3; row <= 17; ++row) EXPECT_EQ(screen.At(row, 1, 46), std::string(46, ' ')) << row;
   EXPECT_EQ(screen.Line(22), "Your Command? [L/Q]:");
@@ -68,14 +69,14 @@ TEST_F(PlayTest, ViewingAnEmptySlotShowsAnEmptyBoardAndAFullBag) {
 }
 
 TEST_F(PlayTest, PlainPictureIsSentButTilesStayColoured) {
-  playfixture::WriteBytes("gamebrd.asc", "PLAIN\r\n");
-  playfixture::WriteBytes("gamebrd.ans", "COLOUR\r\n");
+  support::WriteBytes("gamebrd.asc", "PLAIN\r\n");
+  support::WriteBytes("gamebrd.ans", "COLOUR\r\n");
   session::DoorSession.AnsiGraphics = false;
   store::Board[8][8].Letter = "A";
   play::ShowBoardScreen();
   play::DrawGameState(1, 1);
   const std::string output = platform::testing::TakeConsoleOutput();
-  playfixture::Terminal screen;
+  support::Terminal screen;
   screen.Feed(output);
   EXPECT_EQ(screen.Line(1), "PLAIN");
   EXPECT_TRUE(screen.WhiteAt(10, 23));

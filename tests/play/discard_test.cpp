@@ -9,6 +9,7 @@
 namespace {
 
 using playfixture::PlayTest;
+using support::ConsoleScreen;
 
 TEST_F(PlayTest, DiscardsFollowTheirAnswers) {
   struct Case {
@@ -46,7 +47,7 @@ TEST_F(PlayTest, DiscardIsRefusedWithItsMessageBelowSevenTiles) {
   store::Bag = "EEEEEE";
   platform::testing::QueueKeys("x");
   EXPECT_FALSE(play::DiscardTiles(1));
-  EXPECT_EQ(Screen().Line(22), "Discards are not allowed with fewer than 7 Tiles Remaining!");
+  EXPECT_EQ(ConsoleScreen().Line(22), "Discards are not allowed with fewer than 7 Tiles Remaining!");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 namespace {
 
 using playfixture::PlayTest;
+using support::ConsoleScreen;
 
 void Entry(int i, int play, const std::string& word, int points, const std::string& name) {
   store::PlayRecord& entry = store::History[i];
@@ -30,7 +31,7 @@ TEST_F(PlayTest, NewGameShowsOnlyTheHeading) {
   session::DoorSession.AnsiGraphics = false;
   platform::testing::QueueKeys("x");
   play::ShowHistory();
-  playfixture::Terminal screen = Screen();
+  support::Terminal screen = ConsoleScreen();
   EXPECT_EQ(screen.Line(1), Heading);
   EXPECT_EQ(screen.Line(2), "");
   EXPECT_EQ(screen.Line(3), "");
@@ -47,7 +48,7 @@ TEST_F(PlayTest, WordsAndCodesOfOnePlayShareItsLine) {
   Entry(7, 5, "^", 0, "A Very Long Player Name Indeed");
   platform::testing::QueueKeys("x");
   play::ShowHistory();
-  playfixture::Terminal screen = Screen();
+  support::Terminal screen = ConsoleScreen();
   struct Case { int line; std::string text; };
   const Case cases[] = {
       {3, "Play 1 Ann Lee" + std::string(15, ' ') + "CATS - 12  SO - 4"},
@@ -68,12 +69,12 @@ TEST_F(PlayTest, TwentyPlaysToAScreenThenAsk) {
     platform::testing::QueueKeys(c.keys);
     play::ShowHistory();  // the keys must be exactly enough: N waits for no further key
     const std::string output = platform::testing::TakeConsoleOutput();
-    playfixture::Terminal first;
+    support::Terminal first;
     first.Feed(output.substr(0, output.find("Continue [Y/N]? ") + 16));
     EXPECT_EQ(first.At(22, 1, 8), "Play 20 ");
     EXPECT_EQ(first.Line(23), "");
     EXPECT_EQ(first.Line(24), "Continue [Y/N]?");
-    playfixture::Terminal last;
+    support::Terminal last;
     last.Feed(output);
     if (c.secondScreen) {
       EXPECT_EQ(last.At(3, 1, 8), "Play 21 ");
@@ -92,7 +93,7 @@ TEST_F(PlayTest, FullHistoryEndsAfterTheLastEntryWithoutAnEmptyLine) {
   const std::string output = platform::testing::TakeConsoleOutput();
   EXPECT_EQ(output.find("Continue"), std::string::npos);
   // Twenty plays fill lines 3 to 22; the key prompt follows on line 23, with no empty line.
-  playfixture::Terminal screen;
+  support::Terminal screen;
   screen.Feed(output);
   EXPECT_EQ(screen.At(22, 1, 8), "Play 20 ");
   EXPECT_EQ(screen.Line(23), "Press Any Key...");

@@ -14,6 +14,7 @@
 namespace {
 
 using playfixture::PlayTest;
+using support::ConsoleScreen;
 using store::Board;
 using store::Players;
 
@@ -46,7 +47,7 @@ TEST_F(PlayTest, BlankOnTheBoardScoresNothingAndShowsItsMarker) {
 
   platform::testing::TakeConsoleOutput();
   play::DrawBoardTiles();
-  playfixture::Terminal screen = Screen();
+  support::Terminal screen = ConsoleScreen();
   EXPECT_EQ(screen.At(10, 29, 2), "T\xfe");  // square (8,10)
 }
 
@@ -73,7 +74,7 @@ TEST_F(PlayTest, TypedLetterTilesAndTakeBackFollowTheLine) {
     Type(c.keys);
     play::EnterMove();
     EXPECT_EQ(play::PlayRejected, c.rejected);
-    EXPECT_EQ(Screen().Shows(LineMessage), c.lineMessage);
+    EXPECT_EQ(ConsoleScreen().Shows(LineMessage), c.lineMessage);
     EXPECT_EQ(Players[1].Score, c.score);
   }
 }
@@ -89,7 +90,7 @@ TEST_F(PlayTest, NewTilesInTwoGroupsOfOneRowAreRefused) {
   Type("666S66T\rx");
   play::EnterMove();
   EXPECT_TRUE(play::PlayRejected);
-  EXPECT_TRUE(Screen().Shows(LineMessage));
+  EXPECT_TRUE(ConsoleScreen().Shows(LineMessage));
   EXPECT_EQ(Players[1].Score, 0);
 }
 
@@ -99,7 +100,7 @@ TEST_F(PlayTest, EnterWithoutTilesEndsWithNoMoveAndNoValidation) {
   play::EnterMove();
   EXPECT_FALSE(play::TurnTaken);
   EXPECT_FALSE(play::PlayRejected);
-  EXPECT_FALSE(Screen().Shows("MisPlaced"));
+  EXPECT_FALSE(ConsoleScreen().Shows("MisPlaced"));
 }
 
 TEST_F(PlayTest, PlayingOutTheRackEarnsTheBonusOnlyWithSevenInTheBag) {
@@ -146,7 +147,7 @@ TEST_F(PlayTest, GameThatEndsWithThePlayIsSavedCompleted) {
   EXPECT_EQ(Players[1].Score, 26 + 20);
   EXPECT_EQ(Players[2].Score, -20);
   EXPECT_TRUE(session::DoorSession.GamesChanged);
-  EXPECT_EQ(playfixture::ReadBytes("GameFil.1").size(), store::GameFileRecordSize);
+  EXPECT_EQ(support::ReadBytes("GameFil.1").size(), store::GameFileRecordSize);
   EXPECT_TRUE(store::GameIndex[1].Completed);
 }
 

@@ -14,7 +14,8 @@
 namespace {
 
 using playfixture::PlayTest;
-using playfixture::ReadBytes;
+using support::ConsoleScreen;
+using support::ReadBytes;
 
 void Type(const std::string& keys) { platform::testing::QueueKeys(keys); }
 
@@ -110,7 +111,7 @@ TEST_F(PlayTest, NotSeatedOrCompletedGamesGoBackToTheMenu) {
     session::DoorSession.UserName = c.user;
     Type("1x");  // the game, then the key for the message
     play::PlayYourHand();
-    EXPECT_TRUE(Screen().Shows(c.message));
+    EXPECT_TRUE(ConsoleScreen().Shows(c.message));
   }
 }
 
@@ -135,7 +136,7 @@ TEST_F(PlayTest, VotesBeforeTheStart) {
     Save();
     Type(std::string("1S") + c.answer);
     play::PlayYourHand();
-    EXPECT_EQ(Screen().Shows("You will now have to wait for the other Players to Vote!"), !c.started);
+    EXPECT_EQ(ConsoleScreen().Shows("You will now have to wait for the other Players to Vote!"), !c.started);
     store::LoadGameIndex();
     EXPECT_EQ(store::GameIndex[1].Started, c.started);
     EXPECT_EQ(store::GameIndex[1].VoteStart[1], c.voted);
