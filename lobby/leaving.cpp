@@ -47,6 +47,20 @@ void ShowKillQuestion(const std::string& n) {
   }
 }
 
+// Both ways out of a game: the leaver's points go to "Removed.Dat" and the seat comes out of
+// the game file and the index. The turn moves on while the leaver is still seated, so it
+// goes to the seat after.
+void VacateSeat(const std::string& name) {
+  store::NewGameState();
+  store::LoadGame(store::SelectedGame);
+  AddRemovedScore(store::SelectedGame, name);
+  if (store::GameIndex[store::SelectedGame].CurrentPlayer == name) {
+    store::AdvanceCurrentPlayer(name);
+  }
+  RemoveGamePlayer(name);
+  RemoveIndexPlayer(store::SelectedGame, name);
+}
+
 }  // namespace
 
 char AskGameNumber() {
@@ -75,15 +89,7 @@ bool Concede(char gameDigit) {
     return false;
   }
   store::SelectedGame = static_cast<int16_t>(gameDigit - '0');
-  store::NewGameState();
-  store::LoadGame(store::SelectedGame);
-  AddRemovedScore(store::SelectedGame, name);
-  // The turn moves on while the leaver is still seated, so it goes to the seat after.
-  if (store::GameIndex[store::SelectedGame].CurrentPlayer == name) {
-    store::AdvanceCurrentPlayer(name);
-  }
-  RemoveGamePlayer(name);
-  RemoveIndexPlayer(store::SelectedGame, name);
+  VacateSeat(name);
   store::AddHistoryCode('^');
   ++store::PlayNumber;
   store::SaveGame(store::SelectedGame);
@@ -121,14 +127,7 @@ void RemovePlayer() {
     Pause();
     return;
   }
-  store::NewGameState();
-  store::LoadGame(store::SelectedGame);
-  AddRemovedScore(store::SelectedGame, name);
-  if (store::GameIndex[store::SelectedGame].CurrentPlayer == name) {
-    store::AdvanceCurrentPlayer(name);
-  }
-  RemoveGamePlayer(name);
-  RemoveIndexPlayer(store::SelectedGame, name);
+  VacateSeat(name);
   store::SaveGame(store::SelectedGame);
   At(22, 1);
   ClearLine();
