@@ -154,6 +154,8 @@ int DoorMain() {
       return 1;
     }
   } else {
+    // On a line of its own: the caller may have hung up with the cursor anywhere on a screen.
+    platform::StdOutLine("");
     platform::StdOutLine("Loss of Carrier (Com" + std::to_string(s.ComPort) + ") Detected!");
   }
   CloseComPort(s.ComPort);

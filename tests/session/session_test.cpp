@@ -257,7 +257,7 @@ TEST_F(EntryTest, CallerGoneBeforeTheOpeningScreen) {
   EXPECT_EQ(Run({"./LEXICADE.CFG"}), 0);
   EXPECT_EQ(platform::testing::TakeLineOutput(2), "");
   const std::string out = TakeConsoleOutput();
-  EXPECT_NE(out.find("Loss of Carrier (Com2) Detected!\r\n"), std::string::npos);
+  EXPECT_NE(out.find("\r\nLoss of Carrier (Com2) Detected!\r\n"), std::string::npos);
   EXPECT_EQ(out.find("LEXICADE"), std::string::npos);
   EXPECT_EQ(out.find("Thank you"), std::string::npos);
 }
