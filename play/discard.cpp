@@ -67,7 +67,7 @@ bool DiscardTiles(int seat) {
     key = session::KitUpCase(session::GetKey(Port(), Echo()));
     // An arrow key of a remote caller's terminal discards nothing: its sequence ends in a
     // letter that is not a typed one.
-    if (key == EscapeKey) ScanCodeOfSequence();
+    if (key == EscapeKey) session::ScanCodeOfSequence(Port(), Echo());
     if (key != 13) {
       for (int s = 1; s <= store::RackSize; ++s) {
         if (player.Rack[s] == std::string(1, static_cast<char>(key))) {

@@ -169,21 +169,6 @@ void CloseAcceptedPlay() {
 
 }  // namespace
 
-uint8_t ScanCodeOfSequence() {
-  uint8_t key = session::GetKey(Port(), Echo());
-  if (key != '[' && key != 'O') return 0;
-  key = session::GetKey(Port(), Echo());
-  switch (key) {
-    case 'A': return 'H';
-    case 'B': return 'P';
-    case 'C': return 'M';
-    case 'D': return 'K';
-    case '3':
-      return session::GetKey(Port(), Echo()) == '~' ? 'S' : 0;
-    default: return 0;
-  }
-}
-
 void MoveCursor(int& row, int& column, uint8_t key) {
   switch (key) {
     case 'H':
@@ -278,7 +263,7 @@ void EnterMove() {
         key == '8') {
       // Only the scan codes and the digits move; a typed letter H, P, K or M is a tile.
       if (key == ExtendedKey) key = session::GetKey(Port(), Echo());
-      if (key == EscapeKey) key = ScanCodeOfSequence();
+      if (key == EscapeKey) key = session::ScanCodeOfSequence(Port(), Echo());
       if (key == '8') key = 'H';
       if (key == '2') key = 'P';
       if (key == '4') key = 'K';

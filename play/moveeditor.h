@@ -14,13 +14,6 @@ inline constexpr int BonusPoints = 50;
 // The game screen's P command for the current player.
 void EnterMove();
 
-// A remote caller's terminal sends the arrow and Delete keys as ANSI sequences (ESC [ A and
-// so on) where the local keyboard gives the extended-key prefix and a scan code. Called after
-// an ESC: reads the rest of the sequence and gives that scan code ('H' up, 'P' down, 'K' left,
-// 'M' right, 'S' Delete), so that the last letter of a sequence is never taken for a typed
-// key; anything else after ESC gives 0.
-uint8_t ScanCodeOfSequence();
-
 // Moves (row, column) one square by the scan code key ('H' up, 'P' down, 'K' left, 'M' right)
 // and sends the matching relative cursor move; at an edge nothing moves and nothing is sent.
 void MoveCursor(int& row, int& column, uint8_t key);

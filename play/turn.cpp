@@ -219,7 +219,7 @@ void CommandLoop(char gameDigit) {
       key = UpperKey();
       // The arrow keys of a remote caller's terminal are no commands: the last letter of
       // their sequence must not open the concession or the discard.
-      if (key == EscapeKey) ScanCodeOfSequence();
+      if (key == EscapeKey) session::ScanCodeOfSequence(Port(), Echo());
       // F10 arrives as the extended-key prefix with its scan code still waiting locally; a
       // typed D (the same character as the scan code) stays the discard command.
       if (key == 0 && platform::KeyPressed()) chat = platform::ReadKey() == ChatScanCode;

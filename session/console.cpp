@@ -130,6 +130,19 @@ std::string ReadLine(int port, bool /*echo*/) {
   return text;
 }
 
+uint8_t ScanCodeOfSequence(int port, bool echo) {
+  uint8_t key = GetKey(port, echo);
+  if (key != '[' && key != 'O') return 0;
+  switch (GetKey(port, echo)) {
+    case 'A': return 'H';
+    case 'B': return 'P';
+    case 'C': return 'M';
+    case 'D': return 'K';
+    case '3': return GetKey(port, echo) == '~' ? 'S' : 0;
+    default: return 0;
+  }
+}
+
 void PressAnyKey(int port, bool echo) {
   SendText(port, echo, DoorSession.AnsiGraphics ? "\x1b[36mPress Any Key..." : "Press Any Key...");
   GetKey(port, false);

@@ -24,6 +24,13 @@ void ShowStatusLine();
 bool OpenComPort(int port);
 void CloseComPort(int port);
 void SendFile(int port, bool echo, const std::string& name);
+
+// A remote caller's terminal sends the arrow and Delete keys as ANSI sequences (ESC [ A and
+// so on) where the local keyboard gives the extended-key prefix and a scan code. Called after
+// an ESC: reads the rest of the sequence and gives that scan code ('H' up, 'P' down, 'K' left,
+// 'M' right, 'S' Delete), so that the last letter of a sequence is never taken for a typed
+// key; anything else after ESC gives 0.
+uint8_t ScanCodeOfSequence(int port, bool echo);
 // The port speed OpenComPort chooses from the first two characters of the connect speed.
 uint16_t BaudFromSpeed(const std::string& speed);
 

@@ -23,6 +23,7 @@ namespace {
 constexpr const char* CommandKeys = "CFGJKLPQRSVWY";
 constexpr uint8_t F10Scan = 68;
 constexpr uint8_t ChatKey = 'D';  // what the dispatch calls F10, which no caller can send
+constexpr uint8_t Esc = 27;
 
 bool IsCommandKey(uint8_t key) {
   return key != 0 && std::string(CommandKeys).find(static_cast<char>(key)) != std::string::npos;
@@ -80,6 +81,8 @@ uint8_t ReadCommandKey() {
     uint8_t key;
     do {
       key = AsciiUpper(GetKey(s.ComPort, s.LocalEcho));
+      // A remote arrow key is ESC [ and a letter: the letter is no command (right would concede).
+      if (key == Esc && !s.LocalMode) ScanCodeOfSequence(s.ComPort, s.LocalEcho);
     } while (!(IsCommandKey(key) || platform::KeyPressed() || s.MinutesRemaining == 0 ||
                !CarrierPresent(s.ComPort)));
     if (platform::KeyPressed() && key == 0) return platform::ReadKey() == F10Scan ? ChatKey : 0;

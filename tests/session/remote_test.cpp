@@ -207,6 +207,15 @@ TEST_F(RemoteTest, CallersDAtTheMenuOpensNoChat) {
   EXPECT_EQ(sent.find("Your Command? "), sent.rfind("Your Command? "));
 }
 
+TEST_F(RemoteTest, CallersArrowKeysAtTheMenuRunNoCommand) {
+  Open();
+  FeedLine(Port, "\x1b[C\x1b[D\x1b[Bq");  // right, left, down: C, K (sysop) and P if misread
+  MainMenu();
+  const std::string sent = TakeLineOutput(Port);
+  EXPECT_EQ(sent.find("Enter Game Number"), std::string::npos);
+  EXPECT_EQ(sent.find("Your Command? "), sent.rfind("Your Command? "));
+}
+
 TEST_F(RemoteTest, TimeUpWhileTheMenuWaits) {
   Open();
   DoorSession.SessionStart = SecondsSinceMidnight() - 59 * 60 - 20;
