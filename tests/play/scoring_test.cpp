@@ -19,13 +19,7 @@
 namespace {
 
 using wordfixture::Lay;
-
-struct Tiles {
-  int row, column;
-  bool down;
-  const char* word;
-  int16_t placedBy;
-};
+using wordfixture::Tiles;
 
 struct Premium {
   int row, column;

@@ -17,13 +17,7 @@
 namespace {
 
 using wordfixture::Lay;
-
-struct Tiles {
-  int row, column;
-  bool down;
-  const char* word;
-  int16_t placedBy;
-};
+using wordfixture::Tiles;
 
 constexpr const char* LineRefusal = "Letters must ALL be placed in the same Column or Row!";
 

@@ -58,6 +58,15 @@ inline std::string WriteDictionary(const std::string& name, const std::vector<st
   return WriteFile(name, bytes);
 }
 
+// One word of tiles on a test board: where it starts, across or down, and whose play it is
+// (0 for the tiles of finished turns).
+struct Tiles {
+  int row, column;
+  bool down;
+  const char* word;
+  int16_t placedBy;
+};
+
 // Lays the word's tiles from (row, column) across or down; placedBy marks them as this play's.
 inline void Lay(int row, int column, bool down, const std::string& word, int16_t placedBy) {
   for (std::size_t i = 0; i < word.size(); ++i) {
