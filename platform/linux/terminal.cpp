@@ -66,7 +66,9 @@ void EnterRawMode() {
   if (tcsetattr(inputFd, TCSANOW, &raw) == 0) rawMode = true;
 }
 
-// A crash leaves the terminal as the user had it, then takes its ordinary course.
+// A crash, or any other signal whose default is to end the program (SIGTERM, SIGINT and
+// SIGHUP go through the exit chain instead), leaves the terminal as the user had it, then
+// takes its ordinary course.
 void OnCrash(int sig) {
   RestoreTerminalFromSignal();
   raise(sig);
@@ -82,7 +84,9 @@ void CatchCrashes() {
   crash.sa_handler = OnCrash;
   sigemptyset(&crash.sa_mask);
   crash.sa_flags = SA_RESETHAND;
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &crash, nullptr);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU,
+                  SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF})
+    sigaction(sig, &crash, nullptr);
   struct sigaction resume = {};
   resume.sa_handler = OnContinue;
   sigemptyset(&resume.sa_mask);

@@ -37,6 +37,16 @@ class LocalConsoleTest(unittest.TestCase):
                     self.assertEqual(door.wait_exit(), 128 + sig)
                     self.assertCooked(door)
 
+    def test_restored_when_another_signal_ends_the_door(self):
+        # Signals whose default ends the program, with or without a core dump.
+        for sig in (signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM):
+            with self.subTest(sig=sig.name):
+                with doorterm.DoorTerm(["LOCAL"], cwd=self.door_dir) as door:
+                    door.wait_for("Please Log-In:")
+                    door.signal(sig)
+                    self.assertEqual(door.wait_exit(), -sig)
+                    self.assertCooked(door)
+
     def test_typed_line_is_edited_and_echoed(self):
         with doorterm.DoorTerm(["LOCAL"], cwd=self.door_dir) as door:
             door.wait_for("Please Log-In:")
