@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,20 @@ int ReadWholeFile(const std::string& path, std::string& contents) {
 
 int SaveFileAtomic(const std::string& path, const void* data, std::size_t count) {
   std::string resolved = ResolvePath(path);
+  // A symbolic link (a file the sysop shares between directories) keeps pointing at the file
+  // that gets the new contents; renaming over the link would replace it with a copy.
+  struct stat link;
+  if (lstat(resolved.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* target = realpath(resolved.c_str(), nullptr)) {
+      resolved = target;
+      free(target);
+    }
+  }
+  // A file that may not be written stays as it is, as it would when rewritten in place: the
+  // rename alone would replace it whatever its permissions.
+  if (faccessat(AT_FDCWD, resolved.c_str(), F_OK, AT_EACCESS) == 0 &&
+      faccessat(AT_FDCWD, resolved.c_str(), W_OK, AT_EACCESS) != 0)
+    return ErrAccessDenied;
   std::string directory = DirectoryOf(resolved);
   std::string base = resolved.substr(resolved.rfind('/') == std::string::npos ? 0 : resolved.rfind('/') + 1);
   if (base.empty()) return ErrPathNotFound;

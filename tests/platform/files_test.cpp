@@ -2,6 +2,7 @@
 // case-matched directory, the DOS error numbers, and the atomic rewrite that leaves the old
 // file alone when it fails.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -163,6 +164,36 @@ TEST_F(FilesTest, FailedAtomicSaveLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(platform::SaveFileAtomic(root + "/Home/plain/x.dat", "data", 4), platform::ErrPathNotFound);
   EXPECT_EQ(Read(root + "/Home/plain"), "p");
   EXPECT_EQ(platform::SaveFileAtomic(root + "/Missing/x.dat", "data", 4), platform::ErrPathNotFound);
+}
+
+TEST_F(FilesTest, AtomicSaveWritesThroughASymbolicLink) {
+  Write(root + "/Home/shared.dat", "old");
+  fs::create_symlink("../shared.dat", root + "/Home/BBS/Winners.Blt");
+  ASSERT_EQ(platform::SaveFileAtomic(root + "/home/bbs/WINNERS.BLT", "new", 3), 0);
+  EXPECT_TRUE(fs::is_symlink(root + "/Home/BBS/Winners.Blt"));
+  EXPECT_EQ(Read(root + "/Home/shared.dat"), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root + "/Home"), fs::directory_iterator()), 3);
+}
+
+TEST_F(FilesTest, AtomicSaveLeavesAFileThatMayNotBeWritten) {
+  // In a directory anyone may write to, a read-only file is still not replaced. Run as an
+  // ordinary user, since root may write to any file.
+  fs::permissions(root, fs::perms(0755));
+  fs::permissions(root + "/Home", fs::perms(0755));
+  fs::permissions(root + "/Home/BBS", fs::perms(0777));
+  fs::permissions(root + "/Home/BBS/LexiGam.Ndx", fs::perms(0444));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    _exit(platform::SaveFileAtomic(root + "/Home/BBS/LexiGam.Ndx", "new index", 9));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), platform::ErrAccessDenied);
+  EXPECT_EQ(Read(root + "/Home/BBS/LexiGam.Ndx"), "index");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root + "/Home/BBS"), fs::directory_iterator()), 1);
 }
 
 }  // namespace
