@@ -5,6 +5,7 @@
 // entry a FreeBlock header at the start of the free bytes.
 #include "platform/heap.h"
 
+#include <map>
 #include <memory>
 
 #include "platform/dos.h"
@@ -19,6 +20,10 @@ FreeBlock* FreeList = nullptr;
 namespace {
 constexpr uint32_t DefaultHeapSize = 512 * 1024;
 std::unique_ptr<uint64_t[]> arena;  // 8-byte aligned storage
+// A free block only a few bytes larger than a request, when nothing else fits, is handed out
+// whole; the bytes too few to list are kept here by the address of the block's end and go
+// back with the block when it is released.
+std::map<const uint8_t*, uint32_t> spareAfter;
 
 void EnsureHeap() {
   if (HeapOrg == nullptr) HeapReset(DefaultHeapSize);
@@ -48,15 +53,21 @@ void HeapReset(uint32_t size) {
   HeapPtr = HeapOrg;
   HeapEnd = HeapOrg + size;
   FreeList = nullptr;
+  spareAfter.clear();
 }
 
 void* GetMem(uint32_t size) {
   EnsureHeap();
   if (size > MaxOrdinaryBlock) RunErrorAt(ErrHeapOverflow, CallerAddress(__builtin_return_address(0)));
   uint32_t need = BlockSize(size);
+  FreeBlock** almost = nullptr;  // the first block that fits with too few bytes left to list
   for (FreeBlock** link = &FreeList; *link != nullptr; link = &(*link)->Next) {
     FreeBlock* b = *link;
-    if (b->Size < need || (b->Size > need && b->Size - need < SmallestBlock)) continue;
+    if (b->Size < need) continue;
+    if (b->Size > need && b->Size - need < SmallestBlock) {
+      if (almost == nullptr) almost = link;
+      continue;
+    }
     if (b->Size == need) {
       *link = b->Next;
     } else {
@@ -67,8 +78,13 @@ void* GetMem(uint32_t size) {
     }
     return b;
   }
-  if (static_cast<uint32_t>(HeapEnd - HeapPtr) < need)
-    RunErrorAt(ErrHeapOverflow, CallerAddress(__builtin_return_address(0)));
+  if (static_cast<uint32_t>(HeapEnd - HeapPtr) < need) {
+    if (almost == nullptr) RunErrorAt(ErrHeapOverflow, CallerAddress(__builtin_return_address(0)));
+    FreeBlock* b = *almost;
+    *almost = b->Next;
+    spareAfter[reinterpret_cast<uint8_t*>(b) + need] = b->Size - need;
+    return b;
+  }
   void* block = HeapPtr;
   HeapPtr += need;
   return block;
@@ -78,6 +94,8 @@ void FreeMem(void* block, uint32_t size) {
   EnsureHeap();
   auto* p = static_cast<uint8_t*>(block);
   uint32_t length = BlockSize(size);
+  auto spare = spareAfter.find(p + length);
+  if (spare != spareAfter.end()) length += spare->second;
   bool outside = p == nullptr || p < HeapOrg || p + length > HeapPtr ||
                  (p - HeapOrg) % HeapGranularity != 0;
   // Releasing a block that overlaps one already free is as bad as a foreign pointer.
@@ -89,6 +107,7 @@ void FreeMem(void* block, uint32_t size) {
     after = after->Next;
   }
   if (outside) RunErrorAt(ErrInvalidPointer, CallerAddress(__builtin_return_address(0)));
+  if (spare != spareAfter.end()) spareAfter.erase(spare);
 
   auto* freed = reinterpret_cast<FreeBlock*>(p);
   freed->Size = length;

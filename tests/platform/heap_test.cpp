@@ -54,6 +54,21 @@ TEST_F(HeapTest, FirstFitInTheFreeListThenTheTop) {
   EXPECT_EQ(platform::FreeList, nullptr);
 }
 
+TEST_F(HeapTest, EveryRequestUpToMaxAvailIsGranted) {
+  // A free block of 24 is all there is: a request of 16 takes it whole, since the 8 left
+  // could not be listed, and the 8 come back with it.
+  platform::HeapReset(40);
+  void* a = GetMem(24);
+  GetMem(16);
+  FreeMem(a, 24);
+  ASSERT_EQ(platform::MaxAvail(), 24u);
+  EXPECT_EQ(GetMem(16), a);
+  EXPECT_EQ(platform::MemAvail(), 0u);
+  FreeMem(a, 16);
+  EXPECT_EQ(platform::MemAvail(), 24u);
+  EXPECT_EQ(GetMem(24), a);
+}
+
 TEST_F(HeapTest, FreedNeighboursMergeAndTheTopComesDown) {
   void* a = GetMem(16);
   void* b = GetMem(16);
