@@ -15,6 +15,11 @@ std::string EditLine(int maxLength) {
     } else if (key == 13) {
       ConsoleWrite("\r\n");
       return line;
+    } else if (key == 3) {
+      // Ctrl-C, which the raw terminal delivers as a key: the line is abandoned, as an empty
+      // answer is (the log-in is given up, a question answered no).
+      ConsoleWrite("^C\r\n");
+      return "";
     } else if (key == 8) {
       if (!line.empty()) {
         line.pop_back();

@@ -105,6 +105,9 @@ TEST_F(PlatformTest, LineInputEditsAndEchoes) {
   EXPECT_EQ(platform::testing::TakeConsoleOutput(), "Jo\b \bohn Smith\r\n");
   platform::testing::QueueConsoleLine("Ann Lee");
   EXPECT_EQ(platform::CrtReadLine(25), "Ann Lee");
+  platform::testing::QueueKeys("Ann\x03Lee\r");  // Ctrl-C gives the line up
+  EXPECT_EQ(platform::CrtReadLine(25), "");
+  EXPECT_EQ(platform::CrtReadLine(25), "Lee");
 }
 
 TEST_F(PlatformTest, WindowPositionsAreRelative) {
