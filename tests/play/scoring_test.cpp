@@ -38,7 +38,8 @@ class Scoring : public ::testing::Test {
     session::DoorSession.AnsiGraphics = false;
     session::DoorSession.UserName = "Ann Smith";
     session::DoorConfig.DictionaryPath = wordfixture::WriteDictionary(
-        "scoring.dic", {"AA", "AT", "CABBAGE", "CABBAGES", "CAT", "CATS", "TA", "TT", "ZA"});
+        "scoring.dic", {"AA", "AT", "CABBAGE", "CABBAGES", "CAT", "CATS", "INTERNATIONALLY", "TA",
+                        "TT", "ZA", "ZAS"});
     play::PlayRejected = false;
   }
 
@@ -94,6 +95,12 @@ TEST_F(Scoring, BoardsOfOnePlay) {
        {{8, 5, 1, true, false}, {8, 8, 1, false, true}}, {{"CABBAGE", 84}}, 84},
       {"a triple then a double", {{8, 5, false, "CABBAGE", 1}},
        {{8, 6, 1, false, true}, {8, 11, 1, true, false}}, {{"CABBAGE", 84}}, 84},
+      {"an old blank still scores 0", {{8, 8, false, "ZA", 0}, {8, 10, false, "S", 1}},
+       {{8, 8, 0, false, false}}, {{"ZAS", 2}}, 2},
+      {"one new tile below an old word: its one-letter row is no word",
+       {{8, 7, false, "CAT", 0}, {9, 9, true, "A", 1}}, {}, {{"TA", 2}}, 2},
+      {"fifteen letters from edge to edge across the centre", {{8, 1, false, "INTERNATIONALLY", 1}},
+       {{8, 8, 1, true, false}}, {{"INTERNATIONALLY", 36}}, 36},
       {"premiums and letter factors down a column", {{7, 8, true, "CABBAGE", 1}},
        {{7, 8, 2, false, false}, {9, 8, 3, true, false}}, {{"CABBAGE", 46}}, 46},  // (6+1+9+3+1+2+1) x 2
   };
@@ -141,6 +148,34 @@ TEST_F(Scoring, HistoryEntriesKeepPlayNameAndKeys) {
   EXPECT_EQ((std::vector<int>{down.KeyRow, down.KeyEndRow, down.KeyCol, down.KeyEndCol}),
             (std::vector<int>{16, 15, 7, 7}));
   EXPECT_EQ(store::PointsTally, 15);
+}
+
+// The history key of a word that ends at the board's edge: the square just past its last
+// letter, and the edge square that ended the scan.
+TEST_F(Scoring, HistoryKeysAtTheEdges) {
+  struct Case {
+    const char* name;
+    std::vector<Tiles> tiles;
+    std::vector<int> keys;  // KeyRow, KeyEndRow, KeyCol, KeyEndCol of the first entry
+  };
+  const std::vector<Case> cases = {
+      {"fifteen letters along row 8", {{8, 1, false, "INTERNATIONALLY", 1}}, {8, 8, 16, 15}},
+      {"fifteen letters down column 8", {{1, 8, true, "INTERNATIONALLY", 1}}, {16, 15, 8, 8}},
+      {"along row 15 into the corner", {{13, 15, true, "CAT", 0}, {15, 14, false, "A", 1}},
+       {15, 15, 16, 15}},
+      {"down column 1 from the top", {{1, 1, true, "C", 1}, {2, 1, true, "AT", 0}, {3, 2, false, "A", 0}},
+       {4, 4, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Build(c.tiles, {});
+    play::ValidateBoard();
+    ASSERT_FALSE(play::PlayRejected);
+    const store::PlayRecord& entry = store::History[1];
+    EXPECT_EQ((std::vector<int>{entry.KeyRow, entry.KeyEndRow, entry.KeyCol, entry.KeyEndCol}),
+              c.keys);
+  }
 }
 
 TEST_F(Scoring, OldWordsAreNotScoredAgain) {
