@@ -246,13 +246,15 @@ TEST_F(Scoring, WordNotInTheDictionaryIsRefused) {
   play::ValidateBoard();
   EXPECT_TRUE(play::PlayRejected);
   std::string shown = platform::testing::TakeConsoleOutput();
-  for (const char* line : {"The word AX was not found in the Dictionary.",
-                           "You will NOT be able to use this word at this time!",
-                           "If you feel that it is a valid word, please leave a message to the Sysop.",
-                           "After verification, the Sysop may add it to the dictionary for later use."}) {
-    SCOPED_TRACE(line);
-    EXPECT_NE(shown.find(line), std::string::npos);
-  }
+  // A cleared screen, the lines in this order, the key prompt, then the colour reset line.
+  EXPECT_NE(shown.find("\x1b[2J\x1b[HThe word AX was not found in the Dictionary.\n\r \n\r"
+                       "You will NOT be able to use this word at this time!\n\r"
+                       "If you feel that it is a valid word, please leave a message to the Sysop.\n\r"
+                       "After verification, the Sysop may add it to the dictionary for later use.\n\r"
+                       " \n\r"),
+            std::string::npos)
+      << shown;
+  EXPECT_TRUE(shown.ends_with("\x1b[0m\x1b[1m\x1b[33m\n\r")) << shown;
   EXPECT_TRUE(Recorded().empty());
 }
 

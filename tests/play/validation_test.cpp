@@ -84,14 +84,13 @@ TEST_F(Validation, UnconnectedWordMessage) {
   Lay(3, 3, false, "CAT", 1);
   platform::testing::QueueKeys(" ");
   play::ValidateBoard();
-  std::string shown = platform::testing::TakeConsoleOutput();
-  for (const char* line : {"The word CAT is either NOT connected to any other",
-                           "word OR is NOT covering the center square!",
-                           "Please position words so that they are connected!",
-                           "Plus, the first word MUST cover the Center Square!"}) {
-    SCOPED_TRACE(line);
-    EXPECT_NE(shown.find(line), std::string::npos);
-  }
+  // A cleared screen, then the lines in this order, each ended by LF CR, before the key prompt.
+  EXPECT_EQ(platform::testing::TakeConsoleOutput().find(
+                "\x1b[2J\x1b[HThe word CAT is either NOT connected to any other\n\r"
+                "word OR is NOT covering the center square!\n\r\n\r"
+                "Please position words so that they are connected!\n\r"
+                "Plus, the first word MUST cover the Center Square!\n\r\n\r"),
+            0u);
 }
 
 // With ANSI graphics the refusals carry their colours around the letter or word.
