@@ -15,6 +15,7 @@
 #include "session/session.h"
 #include "store/gamefile.h"
 #include "tests/play/wordfixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -148,6 +149,21 @@ TEST_F(Scoring, HistoryEntriesKeepPlayNameAndKeys) {
   EXPECT_EQ((std::vector<int>{down.KeyRow, down.KeyEndRow, down.KeyCol, down.KeyEndCol}),
             (std::vector<int>{16, 15, 7, 7}));
   EXPECT_EQ(store::PointsTally, 15);
+}
+
+// The entry of a scored word as the saved game file holds it: record 1 of the history at
+// offset 2525, its 49 bytes built by hand.
+TEST_F(Scoring, HistoryEntryInTheGameFile) {
+  support::ScratchDirectory scratch;
+  store::PlayNumber = 258;
+  Build({{8, 7, false, "CAT", 1}}, {{8, 8, 1, true, false}});
+  play::ValidateBoard();
+  ASSERT_FALSE(play::PlayRejected);
+  store::SaveGame(1);
+  const std::string expected = std::string(1, '\2') + support::Field("CAT", 15) +
+                               support::Int16(10) + support::Field("Ann Smith", 25) +
+                               std::string{8, 8, 10, 10};
+  EXPECT_EQ(support::ReadBytes("GameFil.1").substr(2525, 49), expected);
 }
 
 // The history key of a word that ends at the board's edge: the square just past its last
