@@ -62,6 +62,17 @@ class MkdictTest(unittest.TestCase):
                 with open(dic, "rb") as f:
                     self.assertEqual(f.read(), record("OLD"))
 
+    def test_a_list_of_no_words_writes_nothing(self):
+        for data in (b"", b"\n \r\n\t\n"):
+            with self.subTest(data=data):
+                words = self.write_list("empty.txt", data)
+                dic = self.write_list("old.dic", record("OLD"))
+                result = self.run_mkdict(words, dic)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn("holds no words", result.stderr)
+                with open(dic, "rb") as f:
+                    self.assertEqual(f.read(), record("OLD"))
+
     def test_usage_and_missing_list(self):
         result = self.run_mkdict()
         self.assertNotEqual(result.returncode, 0)

@@ -97,6 +97,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // A dictionary of no words would make the door refuse every play.
+  if (words.empty()) {
+    std::cerr << "mkdict: " << listPath << " holds no words; " << dictionaryPath
+              << " was not written\n";
+    return 1;
+  }
   std::sort(words.begin(), words.end());
   words.erase(std::unique(words.begin(), words.end()), words.end());
   std::vector<uint8_t> records(words.size() * RecordSize, 0);
