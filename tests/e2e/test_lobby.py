@@ -8,48 +8,8 @@ import shutil
 import tempfile
 import unittest
 
-from doorterm import DoorTerm, int16, log_in, make_door_dir, text_field
-
-DISTRIBUTION = ("AAAAAAAAABBCCDDDDEEEEEEEEEEEEFFGGGHHIIIIIIIIIJKLLLLMMNNNNNN"
-                "OOOOOOOOPPQRRRRRRSSSSTTTTTTUUUUVVWWXYYZ??")
-
-
-def index_record(door_dir, game):
-    with open(os.path.join(door_dir, "Lexigam.Ndx"), "rb") as f:
-        data = f.read()
-    assert len(data) == 2034, len(data)
-    r = data[226 * (game - 1):226 * game]
-    return {
-        "names": [text_field(r, 26 * i, 25) for i in range(4)],
-        "dates": [text_field(r, 104 + 21 * i, 20) for i in range(4)],
-        "number": text_field(r, 188, 1),
-        "current": text_field(r, 190, 25),
-        "started": r[216],
-        "votes": list(r[221:225]),
-        "completed": r[225],
-    }
-
-
-def game_file(door_dir, game):
-    with open(os.path.join(door_dir, f"GameFil.{game}"), "rb") as f:
-        data = f.read()
-    assert len(data) == 7427, len(data)
-    players = []
-    for k in range(4):
-        at = 2250 + 42 * k
-        players.append({
-            "name": text_field(data, at, 25),
-            "score": int16(data, at + 26),
-            "rack": "".join(text_field(data, at + 28 + 2 * s, 1) for s in range(7)),
-        })
-    return {
-        "players": players,
-        "count": int16(data, 2418),
-        "bag": text_field(data, 2420, 100),
-        "history": [text_field(data, 2525 + 49 * i + 1, 15) for i in range(100)],
-        "play_number": int16(data, 7425),
-    }
-
+from doorfiles import DISTRIBUTION, game_file, index_record
+from doorterm import DoorTerm, log_in, make_door_dir
 
 class LobbyDoorTest(unittest.TestCase):
 
@@ -177,7 +137,7 @@ class LobbyDoorTest(unittest.TestCase):
         self.assertEqual(game["count"], 1)
         bo = [p for p in finished["players"] if p["name"] == "Bo Chan"][0]
         self.assertEqual(game["players"][0]["score"], bo["score"])  # racks not settled again
-        self.assertIn("^", game["history"])
+        self.assertIn("^", [entry["word"] for entry in game["history"]])
         with open(os.path.join(door_dir, "Winners.Blt"), "rb") as f:
             self.assertEqual(f.read(), winners)  # no second winner's line
 

@@ -16,11 +16,10 @@ from collections import Counter
 
 import pyte
 
+from doorfiles import DISTRIBUTION, game_file, index_record
 from doorterm import CONFIG_NAME, DoorTerm, RIGHT, SOURCE_DIR, make_door_dir
 from remotecaller import RemoteCaller, free_port
 
-DISTRIBUTION = ("AAAAAAAAABBCCDDDDEEEEEEEEEEEEFFGGGHHIIIIIIIIIJKLLLLMMNNNNNN"
-                "OOOOOOOOPPQRRRRRRSSSSTTTTTTUUUUVVWWXYYZ??")
 VALUES = dict(zip("ABCDEFGHIJKLMNOPQRSTUVWXYZ?",
                   [1, 3, 3, 2, 1, 4, 2, 4, 1, 8, 5, 1, 3, 1, 1, 3, 10, 1, 1, 1, 1, 4, 4, 8, 4, 10, 0]))
 # Letter premiums of row 8, by column: the centre (8,8) is a double word.
@@ -30,68 +29,6 @@ SEED = "7"
 # at 2400 with colour.
 DORINFO = "\r\n".join(["THE TEST BOARD", "JOE", "SYSOP", "COM1", "2400 BAUD,N,8,1", " 0",
                        "MARY", "JONES", "SPRINGFIELD, IL", "1", "100", "45"]) + "\r\n"
-
-
-def text_field(data, offset, capacity):
-    length = data[offset]
-    assert length <= capacity, (offset, length)
-    return data[offset + 1:offset + 1 + length].decode("cp437")
-
-
-def int16(data, offset):
-    return struct.unpack_from("<h", data, offset)[0]
-
-
-def index_record(door_dir, game):
-    with open(os.path.join(door_dir, "Lexigam.Ndx"), "rb") as f:
-        data = f.read()
-    assert len(data) == 2034, len(data)
-    r = data[226 * (game - 1):226 * game]
-    return {
-        "names": [text_field(r, 26 * i, 25) for i in range(4)],
-        "current": text_field(r, 190, 25),
-        "started": r[216],
-        "passed": list(r[217:221]),
-        "completed": r[225],
-    }
-
-
-def game_file(door_dir, game):
-    with open(os.path.join(door_dir, f"GameFil.{game}"), "rb") as f:
-        data = f.read()
-    assert len(data) == 7427, len(data)
-    board = {}
-    for r in range(1, 16):
-        for c in range(1, 16):
-            at = (r - 1) * 150 + (c - 1) * 10
-            board[r, c] = {
-                "letter": text_field(data, at, 1),
-                "factor": int16(data, at + 2),
-                "placed_by": int16(data, at + 6),
-                "double_word": data[at + 8],
-            }
-    players = []
-    for k in range(4):
-        at = 2250 + 42 * k
-        players.append({
-            "name": text_field(data, at, 25),
-            "score": int16(data, at + 26),
-            "rack": "".join(text_field(data, at + 28 + 2 * s, 1) for s in range(7)),
-        })
-    history = []
-    for i in range(100):
-        at = 2525 + 49 * i
-        history.append({"play": data[at], "word": text_field(data, at + 1, 15),
-                        "points": int16(data, at + 17), "name": text_field(data, at + 19, 25)})
-    return {
-        "board": board,
-        "players": players,
-        "count": int16(data, 2418),
-        "bag": text_field(data, 2420, 100),
-        "bonus_count": int16(data, 2523),
-        "history": history,
-        "play_number": int16(data, 7425),
-    }
 
 
 def dictionary_words():
