@@ -1,0 +1,37 @@
+// Several door copies (one per node, and the sysop at the console) work on one door directory
+// at once. They share its data files through one lock on "Lexicade.Lck", and a command's
+// changes to several files land together or not at all, even when the door dies half-way.
+#pragma once
+
+namespace platform {
+
+enum class DoorLock { Shared, Exclusive };
+
+// How long a door waits for another door to finish with the files before giving up.
+inline constexpr unsigned DoorLockWaitMilliseconds = 5000;
+inline constexpr const char* DoorLockFileName = "Lexicade.Lck";
+
+// Takes the lock on the door directory (the current directory), waiting a bounded time;
+// false when another door held it all that while (nothing is locked then). A POSIX record lock,
+// so a door that is killed or crashes never leaves it behind. Never held across a key wait.
+bool LockDoorFiles(DoorLock kind);
+// Lands the changes gathered under an exclusive lock (see below), then releases the lock.
+void UnlockDoorFiles();
+bool DoorFilesLocked();
+
+// ---- Changes to several files as one step ------------------------------------------------
+// Between BeginFileChanges and CommitFileChanges, SaveFileAtomic, AppendFileAtomic and
+// DeleteFile of files in the door directory are gathered rather than applied; reading such a
+// file meanwhile sees the gathered contents. CommitFileChanges makes them durable as one step
+// (a journal) and then applies them; a door that dies before the journal is durable leaves the
+// old files, one that dies after it leaves the new ones once RecoverFileChanges has run.
+// LockDoorFiles(Exclusive) begins a group and UnlockDoorFiles commits it.
+void BeginFileChanges();
+int CommitFileChanges();   // 0 or a run-time error number (the old files are then whole)
+void DiscardFileChanges();
+bool FileChangesPending();
+// Completes or discards what a door that died left behind (a journal, stray temporary files).
+// Called under the exclusive lock.
+void RecoverFileChanges();
+
+}  // namespace platform
