@@ -1,0 +1,155 @@
+"""Building and installing as a sysop does: without GoogleTest the door is built alone, `make
+install` lays out its tree under DESTDIR, the build's door directory keeps the sysop's edits,
+and the manual pages render without a warning."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from doorterm import BUILD_DIR, SOURCE_DIR
+
+CMAKE = shutil.which("cmake")
+PROGRAMS = ["fifotog", "lexidoor", "mkdict", "ndxconv"]
+DOOR_FILES = ["Lexicade.Cfg", "gamebrd.ans", "gamebrd.asc", "lexicade.dic", "lexicade.hlp",
+              "openscr.ans", "openscr.asc"]
+MAN_PAGES = ["man1/fifotog.1", "man1/mkdict.1", "man1/ndxconv.1", "man6/lexidoor.6"]
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, capture_output=True, text=True, timeout=300, **kwargs)
+
+
+@unittest.skipIf(CMAKE is None, "cmake is not installed")
+class BuildWithoutTestLibrariesTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.build = os.path.join(self.tmp.name, "build")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def configure(self, *options):
+        return run([CMAKE, "-S", SOURCE_DIR, "-B", self.build,
+                    "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON",
+                    "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON", *options])
+
+    def test_the_default_target_builds_the_door_and_its_directory_alone(self):
+        result = self.configure()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("GoogleTest not found", result.stdout)
+        result = run([CMAKE, "--build", self.build, "-j", str(os.cpu_count() or 2)])
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        for program in PROGRAMS:
+            self.assertTrue(os.access(os.path.join(self.build, program), os.X_OK), program)
+        self.assertFalse(os.path.exists(os.path.join(self.build, "unit_tests")))
+        self.assertEqual(sorted(os.listdir(os.path.join(self.build, "door"))), DOOR_FILES)
+
+    def test_tests_asked_for_without_googletest_stop_the_configuration(self):
+        result = self.configure("-DLEXICADE_TESTS=ON")
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("GTest", result.stderr)
+
+
+@unittest.skipIf(CMAKE is None, "cmake is not installed")
+class InstallTest(unittest.TestCase):
+    def test_install_lays_out_programs_template_pages_and_licence(self):
+        with tempfile.TemporaryDirectory() as dest:
+            env = dict(os.environ, DESTDIR=dest)
+            result = run([CMAKE, "-DCMAKE_INSTALL_PREFIX=/opt/lexi", "-P",
+                          os.path.join(BUILD_DIR, "cmake_install.cmake")], env=env)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            prefix = os.path.join(dest, "opt", "lexi")
+            found = sorted(os.path.relpath(os.path.join(d, n), prefix)
+                           for d, _, names in os.walk(prefix) for n in names)
+            expected = sorted(
+                [f"bin/{p}" for p in PROGRAMS] + [f"share/lexicade/{n}" for n in DOOR_FILES]
+                + [f"share/man/{m}" for m in MAN_PAGES]
+                + ["share/lexicade/words.txt", "share/doc/lexicade/words.LICENSE"])
+            self.assertEqual(found, expected)
+            for program in PROGRAMS:
+                self.assertTrue(os.access(os.path.join(prefix, "bin", program), os.X_OK))
+            for name in DOOR_FILES:
+                source = os.path.join(BUILD_DIR, "lexicade.dic") if name == "lexicade.dic" \
+                    else os.path.join(SOURCE_DIR, "data", name)
+                with open(source, "rb") as a, \
+                        open(os.path.join(prefix, "share/lexicade", name), "rb") as b:
+                    self.assertEqual(a.read(), b.read(), name)
+
+
+@unittest.skipIf(CMAKE is None, "cmake is not installed")
+class DoorDirectoryUpdateTest(unittest.TestCase):
+    """The step that brings build/door up to date, run on small files."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.data = os.path.join(self.tmp.name, "data")
+        self.door = os.path.join(self.tmp.name, "door")
+        self.record = os.path.join(self.tmp.name, "copied")
+        os.makedirs(self.data)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def ship(self, name, text):
+        with open(os.path.join(self.data, name), "w") as f:
+            f.write(text)
+
+    def in_door(self, name):
+        with open(os.path.join(self.door, name)) as f:
+            return f.read()
+
+    def edit(self, name, text):
+        with open(os.path.join(self.door, name), "w") as f:
+            f.write(text)
+
+    def update(self):
+        names = "|".join(os.path.join(self.data, n) for n in sorted(os.listdir(self.data)))
+        result = run([CMAKE, f"-DFILES={names}", f"-DDESTINATION={self.door}",
+                      f"-DRECORD={self.record}", "-P",
+                      os.path.join(SOURCE_DIR, "cmake", "door_dir.cmake")])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout + result.stderr
+
+    def test_only_missing_and_untouched_files_are_replaced(self):
+        for name in ("cfg", "screen", "help", "dic"):
+            self.ship(name, f"{name} 1")
+        self.update()
+        self.assertEqual(self.in_door("cfg"), "cfg 1")
+        self.edit("cfg", "the sysop's cfg")           # changed: kept through every update
+        os.remove(os.path.join(self.door, "help"))    # missing: copied again
+        self.edit("dic", "dic 2")                     # changed to what ships next: fine
+        for name in ("cfg", "screen", "help", "dic"):
+            self.ship(name, f"{name} 2")
+        note = self.update()
+        self.assertIn("cfg was changed after it was copied: kept", note)
+        self.assertEqual(
+            [self.in_door(n) for n in ("cfg", "screen", "help", "dic")],
+            ["the sysop's cfg", "screen 2", "help 2", "dic 2"])
+        self.ship("cfg", "cfg 3")
+        self.ship("screen", "screen 3")
+        self.update()
+        self.assertEqual(self.in_door("cfg"), "the sysop's cfg")
+        self.assertEqual(self.in_door("screen"), "screen 3")
+
+
+@unittest.skipIf(shutil.which("man") is None, "man is not installed")
+class ManualPageTest(unittest.TestCase):
+    def test_each_page_renders_without_warnings(self):
+        for page in MAN_PAGES:
+            path = os.path.join(SOURCE_DIR, "man", os.path.basename(page))
+            with self.subTest(page=page):
+                result = run(["man", "--warnings", "-l", path],
+                             env=dict(os.environ, MANWIDTH="80", MAN_KEEP_FORMATTING="",
+                                      MANPAGER="cat", PAGER="cat"))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, "")
+                name = os.path.basename(page).split(".")[0]
+                self.assertIn(name.upper(), result.stdout.splitlines()[0].replace("\u2010", ""))
+                for heading in ("NAME", "SYNOPSIS", "DESCRIPTION"):
+                    self.assertIn("\n" + heading + "\n", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
