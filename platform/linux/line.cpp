@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/crt.h"
 #include "platform/hardware.h"
 #include "platform/line.h"
@@ -123,6 +124,41 @@ void Receive(LinuxLine& l) {
   }
 }
 
+// The next CP437 byte of a UTF-8 caller's input, if a whole character with a CP437 form has
+// arrived: plain ASCII passes, a character the code page lacks and malformed bytes are dropped,
+// and a character cut off between reads waits for the rest.
+bool TakeUtf8Byte(LinuxLine& l, uint8_t& byte) {
+  while (!l.Incoming.empty()) {
+    uint8_t c = l.Incoming.front();
+    if (l.Utf8Left > 0 && (c & 0xC0) == 0x80) {
+      l.Incoming.pop_front();
+      l.Utf8Code = (l.Utf8Code << 6) | (c & 0x3F);
+      if (--l.Utf8Left > 0) continue;
+      int mapped = UnicodeToCp437(l.Utf8Code);
+      if (mapped < 0x80) continue;  // none, or an overlong form of a plain character
+      byte = static_cast<uint8_t>(mapped);
+      return true;
+    }
+    l.Utf8Left = 0;  // a character cut short: dropped, and c starts afresh
+    l.Incoming.pop_front();
+    if (c < 0x80) {
+      byte = c;
+      return true;
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
+      l.Utf8Code = c & 0x1F;
+      l.Utf8Left = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      l.Utf8Code = c & 0x0F;
+      l.Utf8Left = 2;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      l.Utf8Code = c & 0x07;
+      l.Utf8Left = 3;
+    }
+  }
+  return false;
+}
+
 void Note(int com, const std::string& text) {
   StdOutLine("Com" + std::to_string(com) + ": " + text);
 }
@@ -179,6 +215,7 @@ void LineSettings(int com, uint32_t baud, uint8_t lineControl) {
 bool LineReadByte(int com, uint8_t& byte) {
   LinuxLine* l = LineOf(com);
   if (l == nullptr || l->Incoming.empty()) return false;
+  if (l->Utf8) return TakeUtf8Byte(*l, byte);
   byte = l->Incoming.front();
   l->Incoming.pop_front();
   return true;
@@ -187,7 +224,11 @@ bool LineReadByte(int com, uint8_t& byte) {
 void LineWriteByte(int com, uint8_t byte) {
   LinuxLine* l = LineOf(com);
   if (l == nullptr || !l->Connected) return;  // nobody there: the byte goes nowhere
-  TelnetSend(*l, byte);
+  if (l->Utf8 && byte >= 0x80) {
+    for (char c : Cp437ToUtf8(byte)) TelnetSend(*l, static_cast<uint8_t>(c));
+  } else {
+    TelnetSend(*l, byte);
+  }
   if (l->Outgoing.size() >= GatherLimit) Flush(*l);
 }
 
@@ -208,12 +249,13 @@ bool LineDrained(int com) {
 uint8_t LineModemBits(int com) {
   LinuxLine* l = LineOf(com);
   if (l == nullptr || !l->Opened) return 0;
-  if (l->Kind == LineKind::Device) {
+  if (l->Kind == LineKind::Device && !l->NoCarrier) {
     if (!l->Connected) return 0;
     return l->HungUp ? static_cast<uint8_t>(l->DeviceModem & ~LineCarrier) : l->DeviceModem;
   }
-  // A stream: carrier while it is open; CTS is always on.
-  return l->Connected ? LineCts | LineDsr | LineCarrier : LineCts;
+  // A stream, or a device without modem lines: carrier while it is open (and not hung up by
+  // a SIGHUP); CTS is always on.
+  return l->Connected && !l->HungUp ? LineCts | LineDsr | LineCarrier : LineCts;
 }
 
 void IdleWait(int maxMilliseconds) {
@@ -231,7 +273,8 @@ void IdleWait(int maxMilliseconds) {
   for (int com = 1; com <= LineCount; ++com) {
     LinuxLine& l = lines[com];
     Flush(l);
-    if (l.Connected && l.Kind == LineKind::Device) l.DeviceModem = ReadDeviceModemBits(l);
+    if (l.Connected && l.Kind == LineKind::Device && !l.NoCarrier)
+      l.DeviceModem = ReadDeviceModemBits(l);
   }
   ServiceUarts();
 

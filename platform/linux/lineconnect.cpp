@@ -26,14 +26,20 @@
 namespace platform {
 namespace {
 
-bool EndsWithTelnet(std::string& value) {
-  const std::string suffix = ",telnet";
-  if (value.size() < suffix.size()) return false;
-  std::string tail = value.substr(value.size() - suffix.size());
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (tail != suffix) return false;
-  value.resize(value.size() - suffix.size());
-  return true;
+// Takes the options off the end of a line's setting: each is a comma and a word we know, so a
+// device path with a comma of its own keeps it.
+void TakeOptions(std::string& value, LinuxLine& line) {
+  for (;;) {
+    std::size_t comma = value.rfind(',');
+    if (comma == std::string::npos) return;
+    std::string option = value.substr(comma + 1);
+    for (char& c : option) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (option == "telnet") line.Telnet = true;
+    else if (option == "utf8" || option == "utf-8") line.Utf8 = true;
+    else if (option == "nocarrier") line.NoCarrier = true;
+    else return;
+    value.resize(comma);
+  }
 }
 
 bool StartsWith(const std::string& text, const char* prefix) {
@@ -168,7 +174,9 @@ bool OpenDevice(LinuxLine& line, std::string& reason) {
   // The door watches carrier and CTS itself, from the modem lines.
   t.c_cflag |= CLOCAL | CREAD;
   t.c_cflag &= ~CRTSCTS;
-  t.c_cc[VMIN] = 0;
+  // VMIN 1: a read with nothing waiting fails with EAGAIN rather than returning 0, which
+  // would look like the end of the stream and drop the caller.
+  t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   tcsetattr(fd, TCSANOW, &t);
   line.In = line.Out = fd;
@@ -198,7 +206,8 @@ speed_t NearestSpeed(uint32_t baud) {
 
 bool ParseLineSetting(const std::string& setting, LinuxLine& line) {
   std::string value = setting;
-  line.Telnet = EndsWithTelnet(value);
+  line.Telnet = line.Utf8 = line.NoCarrier = false;
+  TakeOptions(value, line);
   if (value == "stdio") {
     line.Kind = LineKind::Stdio;
   } else if (StartsWith(value, "fd:")) {

@@ -1,6 +1,7 @@
 // Inside the Linux build: the far side of each simulated UART, a real byte stream named by
 // LEXIDOOR_COM1..4 (standard input and output, an inherited descriptor, a TCP caller that
-// connects to us or that we call, or a serial device), optionally speaking telnet.
+// connects to us or that we call, or a serial device), optionally speaking telnet, in UTF-8,
+// or (a device without modem lines) counting as connected while it is open.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -15,6 +16,8 @@ struct LinuxLine {
   LineKind Kind = LineKind::Device;
   std::string Where;        // descriptor number, [host:]port, host:port or device path
   bool Telnet = false;
+  bool Utf8 = false;        // the caller's terminal speaks UTF-8: CP437 is converted both ways
+  bool NoCarrier = false;   // a device without modem lines: carrier while it is open
   bool Opened = false;      // LineOpen ran
   bool Connected = false;   // carrier: the stream is open
   bool OwnsDescriptor = false;  // ours: non-blocking, and closed at hang-up
@@ -27,9 +30,12 @@ struct LinuxLine {
   bool Dtr = false;
   void* TelnetState = nullptr;
   bool AfterCr = false;          // telnet: a NUL or LF right after CR is dropped
+  uint32_t Utf8Code = 0;         // UTF-8 input: the character read so far
+  int Utf8Left = 0;              // and how many of its bytes are still to come
 };
 
-// Splits LEXIDOOR_COMn (unset: /dev/ttyS(n-1)) into the line's kind, place and telnet flag.
+// Splits LEXIDOOR_COMn (unset: /dev/ttyS(n-1)) into the line's kind, its place and the
+// options after it (,telnet ,utf8 ,nocarrier, in any order and letter case).
 bool ParseLineSetting(const std::string& value, LinuxLine& line);
 // Sets up the stream; a listening line waits here for its caller. False with a reason.
 bool ConnectLine(LinuxLine& line, std::string& reason);

@@ -10,8 +10,12 @@ whose received bytes, decoded as CP437, go into a pyte screen of 80 x 25.
 In telnet mode the caller answers the door's negotiation (DO for what the door offers, DONT or
 WONT for the rest), keeps the commands it saw in `commands`, and feeds only data to the screen,
 with a doubled 255 taken as one 255.
+
+A caller whose terminal speaks UTF-8 (a line with ",utf8") is RemoteCaller(sock,
+encoding="utf-8"): the screen decodes the door's bytes as UTF-8 and typed text is sent in it.
 """
 
+import codecs
 import select
 import socket
 import time
@@ -30,9 +34,12 @@ def free_port():
 
 
 class RemoteCaller:
-    def __init__(self, sock, telnet=False):
+    def __init__(self, sock, telnet=False, encoding="cp437"):
         self.sock = sock
         self.telnet = telnet
+        self.encoding = encoding
+        # strict: a byte the door sent that is no character of the encoding fails the test
+        self.decoder = codecs.getincrementaldecoder(encoding)()
         self.raw = bytearray()       # every byte the door sent, telnet commands included
         self.data = bytearray()      # what the door sent as data
         self.commands = []           # telnet: (command, option) pairs the door sent
@@ -42,14 +49,14 @@ class RemoteCaller:
         self._pending = bytearray()  # an unfinished telnet sequence
 
     @classmethod
-    def connect(cls, port, telnet=False, timeout=DEFAULT_TIMEOUT):
+    def connect(cls, port, telnet=False, timeout=DEFAULT_TIMEOUT, encoding="cp437"):
         """Connect to the door's listening port, retrying until it listens or the deadline."""
         deadline = time.monotonic() + timeout
         while True:
             try:
                 sock = socket.create_connection(("127.0.0.1", port), timeout=1.0)
                 sock.setblocking(False)
-                return cls(sock, telnet)
+                return cls(sock, telnet, encoding)
             except OSError:
                 if time.monotonic() > deadline:
                     raise
@@ -89,7 +96,7 @@ class RemoteCaller:
             self.raw += chunk
             data = self._telnet_filter(chunk) if self.telnet else chunk
             self.data += data
-            self.stream.feed(data.decode("cp437"))
+            self.stream.feed(self.decoder.decode(data))
             wait = 0.0
         return got
 
@@ -172,9 +179,10 @@ class RemoteCaller:
             self.sock.sendall(data)
 
     def send(self, keys):
-        """Type keys: str as CP437, bytes as they are; in telnet mode 255 is doubled."""
+        """Type keys: str in the caller's encoding, bytes as they are; in telnet mode 255 is
+        doubled."""
         if isinstance(keys, str):
-            keys = keys.encode("cp437")
+            keys = keys.encode(self.encoding)
         if self.telnet:
             keys = keys.replace(bytes([IAC]), bytes([IAC, IAC]))
         self.send_raw(keys)
