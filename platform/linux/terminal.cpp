@@ -40,16 +40,28 @@ bool StdioIsCallersLine() {
   return false;
 }
 
+std::string UpperAscii(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return text;
+}
+
+// LEXIDOOR_LOCAL=cp437 or utf8 decides; otherwise the locale does, the first of LC_ALL,
+// LC_CTYPE and LANG that is set. With none set at all (a bare service environment) the screen
+// is taken for UTF-8, as today's terminals are, rather than shown raw CP437 bytes.
 bool LocaleIsUtf8() {
+  if (const char* chosen = std::getenv("LEXIDOOR_LOCAL")) {
+    std::string choice = UpperAscii(chosen);
+    if (choice == "CP437") return false;
+    if (choice == "UTF8" || choice == "UTF-8") return true;
+  }
   const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
   for (const char* name : names) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') continue;
-    std::string text(value);
-    for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    std::string text = UpperAscii(value);
     return text.find("UTF-8") != std::string::npos || text.find("UTF8") != std::string::npos;
   }
-  return false;
+  return true;
 }
 
 void EnterRawMode() {
