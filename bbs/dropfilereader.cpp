@@ -5,6 +5,7 @@
 
 #include "platform/crt.h"
 #include "platform/dos.h"
+#include "session/calllog.h"
 #include "session/session.h"
 #include "session/textutil.h"
 
@@ -30,6 +31,7 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 DropFileText LoadDropFile(const std::string& path, const std::string& missingMessage) {
   platform::DosFile file;
   if (platform::OpenFile(file, path, platform::OpenMode::Read) != 0) {
+    session::NoteStopMessage(missingMessage);
     platform::StdOutLine(missingMessage);
     platform::Halt(0);
   }

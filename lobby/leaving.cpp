@@ -150,6 +150,7 @@ void KillGame(int game) {
     ClearRemovedScore(game);
     Out("Game #" + n + " has been Deleted!  ");
     session::DoorSession.GamesChanged = true;
+    store::ChangedGames = static_cast<uint16_t>(store::ChangedGames | (1u << game));
   } else {
     Out("I was unable to find that Game to Kill!   ");
   }

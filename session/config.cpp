@@ -6,6 +6,7 @@
 
 #include "platform/crt.h"
 #include "platform/dos.h"
+#include "session/calllog.h"
 #include "session/session.h"
 #include "session/textutil.h"
 
@@ -91,6 +92,7 @@ void ReadConfig(const std::string& argument, char& doorType) {
   int err = platform::ReadWholeFile(path, r.Data);
   if (err == platform::ErrFileNotFound || err == platform::ErrPathNotFound ||
       err == platform::ErrAccessDenied) {
+    NoteStopMessage(argument + " file not found!  Halting...");
     platform::StdOutLine(argument + " file not found!  Halting...");
     platform::Delay(500);
     platform::Halt(0);
@@ -143,6 +145,7 @@ char SelectDropFile(const std::string& line, std::string& path) {
 
   switch (type) {
     case '0':
+      NoteStopMessage("Invalid Door Type in Lexicade.Cfg File!");
       platform::StdOutLine("Invalid Door Type in Lexicade.Cfg File!");
       platform::Halt(1);
     case '1': path = dir + "Dorinfo1.Def"; break;

@@ -11,6 +11,7 @@
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/hardware.h"
+#include "session/calllog.h"
 #include "session/config.h"
 #include "session/session.h"
 #include "session/textutil.h"
@@ -43,6 +44,7 @@ int32_t SecondsSince(int32_t then, int32_t now) {
 }
 
 [[noreturn]] void PortFailed(int port) {
+  NoteStopMessage("Unable to initialize Com" + std::to_string(port));
   platform::StdOutLine("Unable to initialize Com" + std::to_string(port));
   platform::Halt(0);
 }
@@ -240,6 +242,7 @@ void CloseComPort(int port) {
 void SendFile(int port, bool echo, const std::string& name) {
   platform::DosFile f;
   if (platform::OpenFile(f, name, platform::OpenMode::Read) != 0) {
+    NoteStopMessage("The file: " + name + " was not found!");
     platform::StdOutText("The file: " + name + " was not found!");
     platform::Halt(0);
   }

@@ -12,6 +12,7 @@
 #include "lobby/listings.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
+#include "session/calllog.h"
 #include "session/config.h"
 #include "session/console.h"
 #include "session/menu.h"
@@ -36,6 +37,7 @@ void WriteLogLine(platform::DosFile& f, const std::string& line) {
 }
 
 [[noreturn]] void StartUpStop(const std::string& message, int code) {
+  NoteStopMessage(message);
   platform::StdOutLine(message);
   platform::Halt(code);
 }
@@ -43,6 +45,16 @@ void WriteLogLine(platform::DosFile& f, const std::string& line) {
 // A name of nothing but blanks is no name: it would seat a player nobody can be told apart by.
 bool IsBlankName(const std::string& name) {
   return name.find_first_not_of(" \t") == std::string::npos;
+}
+
+// The caller's minutes ran out, rather than the idle time-out ending the wait for a key.
+bool AllowedTimeUsedUp() {
+  DoorSessionRecord& s = DoorSession;
+  const int32_t idleSince = s.IdleSince;
+  s.IdleSince = SecondsSinceMidnight();
+  const bool up = MinutesLeft(s.SessionStart, s.MinutesAllowed) <= 0;
+  s.IdleSince = idleSince;
+  return up;
 }
 
 void ClosingTexts() {
@@ -101,6 +113,7 @@ int DoorMain() {
   bbs::ComInit();
   ReplacedExitProc = platform::ExitProc;
   platform::ExitProc = ErrorExitHandler;
+  StartCallLog();
 
   DoorSessionRecord& s = DoorSession;
   s.GamesChanged = false;
@@ -110,6 +123,7 @@ int DoorMain() {
   platform::CrtClrScr();
 
   if (platform::ParamCount() != 1) {
+    NoteStopMessage("Syntax:  LexiDoor [Lexicade.Cfg | Local]");
     platform::StdOutLine("Syntax:  LexiDoor [Lexicade.Cfg | Local]");
     platform::Delay(500);
     platform::Halt(0);
@@ -119,6 +133,7 @@ int DoorMain() {
   if (UpperText(argument) == "LOCAL") {
     s.LocalMode = true;
     ReadConfig(argument, doorType);
+    SetCallNode("local");
     LocalLogin();
     s.ConnectSpeed = "Local";
     s.UserLocation = "(Local Mode)";
@@ -127,6 +142,7 @@ int DoorMain() {
     s.MinutesAllowed = 60;
   } else {
     ReadConfig(argument, doorType);
+    SetCallNode(NodeOfDropFile(doorType, DoorConfig.DropFileLine));
     bbs::ReadDropFile(doorType, DoorConfig.DropFileLine);
     // An empty line 11 locks no speed, like NO or NONE.
     if (!s.LocalMode && !DoorConfig.LockedSpeed.empty() && DoorConfig.LockedSpeed[0] != 'N')
@@ -140,6 +156,7 @@ int DoorMain() {
   if (CarrierPresent(s.ComPort))
     SendFile(s.ComPort, s.LocalEcho, s.AnsiGraphics ? "openscr.ans" : "openscr.asc");
   if (CarrierPresent(s.ComPort)) {
+    NoteCallUnderway();
     PressAnyKey(s.ComPort, s.LocalEcho);
     ClearScreen(s.ComPort, s.LocalEcho);
     lobby::ShowYourStatus();
@@ -147,16 +164,22 @@ int DoorMain() {
   }
 
   if (CarrierPresent(s.ComPort)) {
+    const CallEnding ending = s.MinutesRemaining > 0 ? CallEnding::Quit
+                              : AllowedTimeUsedUp()  ? CallEnding::TimeUsedUp
+                                                     : CallEnding::IdleTimeout;
     ClosingTexts();
     if (s.GamesChanged) {
       lobby::WriteDoorBulletin();
+      LogCallEnd(ending);
       CloseComPort(s.ComPort);
       return 1;
     }
+    LogCallEnd(ending);
   } else {
     // On a line of its own: the caller may have hung up with the cursor anywhere on a screen.
     platform::StdOutLine("");
     platform::StdOutLine("Loss of Carrier (Com" + std::to_string(s.ComPort) + ") Detected!");
+    LogCallEnd(CallEnding::CarrierLoss);
   }
   CloseComPort(s.ComPort);
   return 0;

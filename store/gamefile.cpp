@@ -20,6 +20,7 @@ int16_t BonusCount = 0;
 PlayRecord History[HistorySize + 1];
 int16_t PlayNumber = 1;
 bool GameCompleted = false;
+uint16_t ChangedGames = 0;
 
 namespace {
 
@@ -188,6 +189,7 @@ void SaveGame(int game) {
   for (int i = 1; i <= HistorySize; ++i) EncodePlay(History[i], bytes + PlayAt(i));
   int rc = platform::SaveFileAtomic(GameFileName(game), bytes, sizeof bytes);
   if (rc != 0) platform::RunError(rc);
+  ChangedGames = static_cast<uint16_t>(ChangedGames | (1u << game));
   GameIndex[game].Completed = GameCompleted;
   SaveGameIndex();
 }

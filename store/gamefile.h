@@ -49,6 +49,8 @@ extern int16_t BonusCount;
 extern PlayRecord History[HistorySize + 1];
 extern int16_t PlayNumber;
 extern bool GameCompleted;
+// Bit n set: the file of game n was saved or deleted during this call (for the call log).
+extern uint16_t ChangedGames;
 
 std::string GameFileName(int game);  // "GameFil." + n
 void NewGameState();

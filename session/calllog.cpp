@@ -1,0 +1,118 @@
+// The call log: the record of the call kept while it runs, and its one line at the end.
+#include "session/calllog.h"
+
+#include <cstdio>
+
+#include "platform/dos.h"
+#include "platform/logfile.h"
+#include "session/session.h"
+#include "store/gamefile.h"
+
+namespace session {
+
+namespace {
+
+platform::ExitProcedure ReplacedExitProc = nullptr;
+bool Logged = false;
+bool Underway = false;
+std::string Node = "-";
+std::string StopMessage;
+
+// A name or message from a drop file or the console stays on its one line of the log.
+std::string OneLine(const std::string& text) {
+  std::string shown;
+  for (char c : text) shown += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
+  return shown;
+}
+
+std::string Now() {
+  uint16_t year, month, day, weekday, hour, minute, second, hundredths;
+  platform::GetDate(year, month, day, weekday);
+  platform::GetTime(hour, minute, second, hundredths);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", year, month, day, hour, minute,
+                second);
+  return text;
+}
+
+void WriteLine(const std::string& ending) {
+  if (Logged) return;
+  Logged = true;
+  const std::string& name = DoorSession.UserName;
+  platform::AppendLogLine(CallLogName, CallLogLine(Now(), Node, name.empty() ? "-" : name,
+                                                   ending, store::ChangedGames));
+}
+
+// Runs before the error log's handler, while the run-time error's address is still set; it
+// changes nothing the handlers after it see.
+void CallLogExitHandler() {
+  platform::ExitProc = ReplacedExitProc;
+  if (Logged) return;
+  const int code = platform::ExitCode;
+  if (platform::ErrorAddr != 0) {
+    WriteLine("run-time error " + std::to_string(code));
+  } else if (!StopMessage.empty()) {
+    WriteLine((Underway ? "stopped: " : "start-up problem: ") + StopMessage);
+  } else if (code > 128 && code < 128 + 65) {
+    WriteLine("ended by signal " + std::to_string(code - 128));
+  } else {
+    WriteLine("ended with exit code " + std::to_string(code));
+  }
+}
+
+}  // namespace
+
+void StartCallLog() {
+  Logged = false;
+  Underway = false;
+  Node.assign(1, '-');  // (not = "-": g++ 12 warns about that falsely)
+  StopMessage.clear();
+  store::ChangedGames = 0;
+  ReplacedExitProc = platform::ExitProc;
+  platform::ExitProc = CallLogExitHandler;
+}
+
+void SetCallNode(const std::string& node) { Node = node; }
+
+void NoteCallUnderway() { Underway = true; }
+
+void NoteStopMessage(const std::string& message) { StopMessage = OneLine(message); }
+
+void LogCallEnd(CallEnding how) {
+  switch (how) {
+    case CallEnding::Quit: WriteLine("quit"); break;
+    case CallEnding::CarrierLoss: WriteLine("carrier loss"); break;
+    case CallEnding::IdleTimeout: WriteLine("idle time-out"); break;
+    case CallEnding::TimeUsedUp: WriteLine("time used up"); break;
+  }
+}
+
+std::string NodeOfDropFile(char doorType, const std::string& path) {
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t slash = path.find_last_of("/\\");
+  std::string directory = slash == std::string::npos ? "" : path.substr(0, slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (doorType == '7' || doorType == '9') {
+    std::size_t dot = name.find('.');
+    std::string stem = name.substr(0, dot);
+    if (!stem.empty()) return std::string(1, stem.back());
+  }
+  while (!directory.empty() && (directory.back() == '/' || directory.back() == '\\'))
+    directory.pop_back();
+  std::size_t end = directory.size(), start = end;
+  while (start > 0 && isDigit(directory[start - 1])) --start;
+  if (start < end) return directory.substr(start);
+  return "1";
+}
+
+std::string CallLogLine(const std::string& when, const std::string& node,
+                        const std::string& caller, const std::string& ending, uint16_t games) {
+  std::string changed;
+  for (int game = 1; game <= 9; ++game)
+    if (games & (1u << game)) changed += " " + std::to_string(game);
+  if (changed.empty()) changed = " -";
+  return when + " | node " + OneLine(node) + " | " + OneLine(caller) + " | " + OneLine(ending) +
+         " | games" + changed + "\r\n";
+}
+
+}  // namespace session

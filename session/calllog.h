@@ -1,0 +1,34 @@
+// The call log "Lexicade.Log" of the door directory: one line a call, appended when the call
+// ends, saying when it was, on which node, who called, how the call ended and which games
+// changed. Program entry reports the ordinary ends; an end handler reports the rest (run-time
+// errors, start-up problems, signals). A log that cannot be written never stops a call.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace session {
+
+inline constexpr const char* CallLogName = "Lexicade.Log";
+
+enum class CallEnding { Quit, CarrierLoss, IdleTimeout, TimeUsedUp };
+
+// Called first by program entry: a fresh record of the call, and the end handler in the chain.
+void StartCallLog();
+// The node the call came in on: "local" for the sysop at the console, else the drop file's.
+void SetCallNode(const std::string& node);
+// The call reached the main menu: an orderly stop after this is no start-up problem.
+void NoteCallUnderway();
+// The message of an orderly stop (a start-up problem) just before the door halts.
+void NoteStopMessage(const std::string& message);
+// Writes the call's line for one of the ordinary ends.
+void LogCallEnd(CallEnding how);
+
+// The node of a drop file: the digit in the file name for the layouts named by node
+// (DorInfo3.Def, ExtInfo3.QBS), else the digits that end the directory's name (node3/), else 1.
+std::string NodeOfDropFile(char doorType, const std::string& path);
+// One line of the log, its CR LF included: "2026-12-24 01:35:31 | node 1 | Mary Jones |
+// quit | games 3 5"; games is a mask with bit n for game n ("games -" for none).
+std::string CallLogLine(const std::string& when, const std::string& node,
+                        const std::string& caller, const std::string& ending, uint16_t games);
+
+}  // namespace session

@@ -1,0 +1,189 @@
+// The call log: one line for each call, however it ended, with its node, caller and the games
+// it changed; a log that cannot be written leaves the call as it was.
+#include "session/calllog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/testing.h"
+#include "platform/testing_line.h"
+#include "session/session.h"
+#include "sessionfixture.h"
+#include "store/gamefile.h"
+
+using namespace session;
+using namespace sessionfixture;
+using namespace support;
+
+namespace {
+
+std::string Dorinfo(int minutes, const std::string& first = "MARY") {
+  return DosLines({"THE BOARD", "JOE", "SYSOP", "COM1", "2400 BAUD,N,8,1", "0", first, "JONES",
+                   "SPRINGFIELD", "1", "5", std::to_string(minutes)});
+}
+
+class CallLogTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    platform::testing::ResetLines();
+    lines_ = SampleConfigLines();
+    lines_[0] = "COM1";
+    lines_[4] = "./QBBS";
+    WriteBytes("openscr.ans", "\x1b[2JLEXICADE\r\n");
+    WriteBytes("openscr.asc", "LEXICADE\r\n");
+  }
+
+  int Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "lexidoor");
+    argv_.clear();
+    for (std::string& a : args) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
+    platform::SetCommandLine(static_cast<int>(args.size()), argv_.data());
+    WriteBytes("Lexicade.Cfg", DosLines(lines_));
+    platform::ExitProc = nullptr;  // a fresh chain as in a new process: a run that returned left its handlers
+    try {
+      return DoorMain();
+    } catch (const platform::testing::HaltException& e) {
+      return e.Code;
+    }
+  }
+
+  // The log's one line without its date and time, which are checked for their form.
+  std::string OnlyLine() {
+    const std::string log = ReadBytes(CallLogName);
+    static const std::regex line("2026-01-01 12:[0-5][0-9]:[0-5][0-9] \\| ([^\r\n]*)\r\n");
+    std::smatch m;
+    if (!std::regex_match(log, m, line)) return "not one line: " + log;
+    return m[1];
+  }
+
+  std::vector<std::string> lines_;
+  std::vector<char*> argv_;
+};
+
+TEST_F(CallLogTest, EachWayACallEndsGetsItsLine) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int configLine;  // 1-based, 0 for none
+    const char* configText;
+    const char* dropFile;  // nullptr: none
+    bool carrier;
+    const char* consoleLine;  // the local log-in
+    const char* keys;         // local keys
+    int exitCode;
+    const char* line;
+  };
+  const std::string dorinfo45 = Dorinfo(45), dorinfo0 = Dorinfo(0);
+  const Case cases[] = {
+      {"quit", {"LOCAL"}, 0, "", nullptr, true, "ann lee", "  Q", 0,
+       "node local | Ann Lee | quit | games -"},
+      {"carrier loss", {"Lexicade.Cfg"}, 0, "", dorinfo45.c_str(), false, nullptr, "", 0,
+       "node 1 | Mary Jones | carrier loss | games -"},
+      {"time used up", {"Lexicade.Cfg"}, 0, "", dorinfo0.c_str(), true, nullptr, "", 0,
+       "node 1 | Mary Jones | time used up | games -"},
+      // No key at all from the caller: the idle time-out of line 10 (1 minute) ends the call.
+      {"idle time-out", {"Lexicade.Cfg"}, 10, "1", dorinfo45.c_str(), true, nullptr, "", 0,
+       "node 1 | Mary Jones | idle time-out | games -"},
+      {"run-time error", {"LOCAL"}, 9, "three", nullptr, true, nullptr, "", 106,
+       "node - | - | run-time error 106 | games -"},
+      {"syntax", {}, 0, "", nullptr, true, nullptr, "", 0,
+       "node - | - | start-up problem: Syntax:  LexiDoor [Lexicade.Cfg | Local] | games -"},
+      {"no configuration", {"Other.Cfg"}, 0, "", nullptr, true, nullptr, "", 0,
+       "node - | - | start-up problem: Other.Cfg file not found!  Halting... | games -"},
+      {"door type", {"Lexicade.Cfg"}, 5, "./NOBBS", nullptr, true, nullptr, "", 1,
+       "node - | - | start-up problem: Invalid Door Type in Lexicade.Cfg File! | games -"},
+      {"no drop file", {"Lexicade.Cfg"}, 5, "node7/RBBS7", nullptr, true, nullptr, "", 0,
+       "node 7 | - | start-up problem: NODE7/DorInfo7.Def File NOT Found! | games -"},
+      {"log-in abandoned", {"LOCAL"}, 0, "", nullptr, true, "", "", 0,
+       "node local | - | start-up problem: Local Play Aborted! | games -"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(CallLogName);
+    std::filesystem::remove("Dorinfo1.Def");
+    DoorSession = DoorSessionRecord{};
+    lines_ = SampleConfigLines();
+    lines_[0] = "COM1";
+    lines_[4] = "./QBBS";
+    if (c.configLine > 0) lines_[c.configLine - 1] = c.configText;
+    if (c.dropFile != nullptr) WriteBytes("Dorinfo1.Def", c.dropFile);
+    platform::testing::ResetLines();
+    platform::testing::SetCarrier(1, c.carrier);
+    if (c.consoleLine != nullptr) platform::testing::QueueConsoleLine(c.consoleLine);
+    platform::testing::QueueKeys(c.keys);
+    EXPECT_EQ(Run(c.args), c.exitCode);
+    EXPECT_EQ(OnlyLine(), c.line);
+  }
+}
+
+TEST_F(CallLogTest, AMissingOpeningScreenIsAStartUpProblem) {
+  std::filesystem::remove("openscr.ans");
+  platform::testing::QueueConsoleLine("Ann Lee");
+  EXPECT_EQ(Run({"LOCAL"}), 0);
+  EXPECT_EQ(OnlyLine(),
+            "node local | Ann Lee | start-up problem: The file: openscr.ans was not found! | games -");
+}
+
+TEST_F(CallLogTest, CallsAreAppendedOneLineEach) {
+  WriteBytes(CallLogName, "an older line\r\n");
+  for (const char* name : {"ann lee", "bob ray"}) {
+    platform::testing::QueueConsoleLine(name);
+    platform::testing::QueueKeys("  Q");
+    EXPECT_EQ(Run({"LOCAL"}), 0);
+  }
+  const std::string log = ReadBytes(CallLogName);
+  EXPECT_TRUE(std::regex_match(
+      log, std::regex("an older line\r\n"
+                      "[-0-9]{10} [:0-9]{8} \\| node local \\| Ann Lee \\| quit \\| games -\r\n"
+                      "[-0-9]{10} [:0-9]{8} \\| node local \\| Bob Ray \\| quit \\| games -\r\n")))
+      << log;
+}
+
+TEST_F(CallLogTest, ALogThatCannotBeWrittenLeavesTheCallAsItWas) {
+  std::filesystem::create_directory(CallLogName);
+  platform::testing::QueueConsoleLine("ann lee");
+  platform::testing::QueueKeys("  Q");
+  EXPECT_EQ(Run({"LOCAL"}), 0);
+  EXPECT_NE(platform::testing::TakeConsoleOutput().find("Thank you for playing"),
+            std::string::npos);
+  EXPECT_FALSE(platform::FileExists("Errors.Dat"));
+}
+
+TEST_F(CallLogTest, GamesSavedOrKilledDuringTheCallAreListed) {
+  StartCallLog();
+  store::NewGameState();
+  store::SaveGame(7);
+  store::SaveGame(3);
+  store::SaveGame(7);
+  DoorSession.UserName = "Mary Jones";
+  SetCallNode("2");
+  LogCallEnd(CallEnding::Quit);
+  LogCallEnd(CallEnding::CarrierLoss);  // a call has one line only
+  EXPECT_EQ(OnlyLine(), "node 2 | Mary Jones | quit | games 3 7");
+  platform::ExitProc = nullptr;
+}
+
+TEST(CallLogLineTest, FieldsStayOnTheirOneLine) {
+  EXPECT_EQ(CallLogLine("2026-12-24 01:35:31", "3", "Mary\r\nJones\x1b[2J", "quit", 0x3FE),
+            "2026-12-24 01:35:31 | node 3 | Mary??Jones?[2J | quit | games 1 2 3 4 5 6 7 8 9\r\n");
+}
+
+TEST(CallLogNodeTest, NodeOfTheDropFile) {
+  struct Case { char type; const char* path; const char* node; };
+  for (Case c : {Case{'7', "C:/RBBS/DorInfo3.Def", "3"}, {'9', "/bbs/node2/ExtInfo5.QBS", "5"},
+                 {'2', "/home/bbs/node12/Door.Sys", "12"}, {'1', "C:\\BBS\\NODE4\\Dorinfo1.Def", "4"},
+                 {'1', "./Dorinfo1.Def", "1"}, {'3', "PCBoard.Sys", "1"},
+                 {'7', "/bbs/node6/DorInfoA.Def", "A"}}) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(NodeOfDropFile(c.type, c.path), c.node);
+  }
+}
+
+}  // namespace
