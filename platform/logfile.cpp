@@ -14,9 +14,10 @@ namespace platform {
 int AppendLogLine(const std::string& path, const std::string& bytes) {
   std::string resolved = ResolvePath(path);
   // O_NONBLOCK: a FIFO put in the log's place with nobody reading it fails rather than hangs.
+  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd;
   do {
-    fd = open(resolved.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    fd = open(resolved.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ErrPathNotFound : ErrAccessDenied;
   ssize_t n;

@@ -46,7 +46,8 @@ class CallLogTest : public SessionTest {
     argv_.push_back(nullptr);
     platform::SetCommandLine(static_cast<int>(args.size()), argv_.data());
     WriteBytes("Lexicade.Cfg", DosLines(lines_));
-    platform::ExitProc = nullptr;  // a fresh chain as in a new process: a run that returned left its handlers
+    // A fresh chain as in a new process: a run that returned has left its handlers there.
+    platform::ExitProc = nullptr;
     try {
       return DoorMain();
     } catch (const platform::testing::HaltException& e) {
@@ -127,8 +128,8 @@ TEST_F(CallLogTest, AMissingOpeningScreenIsAStartUpProblem) {
   std::filesystem::remove("openscr.ans");
   platform::testing::QueueConsoleLine("Ann Lee");
   EXPECT_EQ(Run({"LOCAL"}), 0);
-  EXPECT_EQ(OnlyLine(),
-            "node local | Ann Lee | start-up problem: The file: openscr.ans was not found! | games -");
+  EXPECT_EQ(OnlyLine(), "node local | Ann Lee | start-up problem: "
+                        "The file: openscr.ans was not found! | games -");
 }
 
 TEST_F(CallLogTest, CallsAreAppendedOneLineEach) {
@@ -178,7 +179,8 @@ TEST(CallLogLineTest, FieldsStayOnTheirOneLine) {
 TEST(CallLogNodeTest, NodeOfTheDropFile) {
   struct Case { char type; const char* path; const char* node; };
   for (Case c : {Case{'7', "C:/RBBS/DorInfo3.Def", "3"}, {'9', "/bbs/node2/ExtInfo5.QBS", "5"},
-                 {'2', "/home/bbs/node12/Door.Sys", "12"}, {'1', "C:\\BBS\\NODE4\\Dorinfo1.Def", "4"},
+                 {'2', "/home/bbs/node12/Door.Sys", "12"},
+                 {'1', "C:\\BBS\\NODE4\\Dorinfo1.Def", "4"},
                  {'1', "./Dorinfo1.Def", "1"}, {'3', "PCBoard.Sys", "1"},
                  {'7', "/bbs/node6/DorInfoA.Def", "A"}}) {
     SCOPED_TRACE(c.path);
