@@ -56,18 +56,16 @@ std::string BulletinRow(int game) {
 
 }  // namespace
 
-void ApplyFinalScores() {
-  int rest[store::MaxPlayers + 1] = {};
-  int out = 0;  // the last seat left with nothing to count against it
-  for (int i = 1; i <= store::PlayerCount; ++i) {
-    rest[i] = RackRest(store::Players[i]);
-    if (rest[i] == 0) out = i;
-  }
+void ApplyFinalScores(int outSeat) {
+  // Who went out is known only to the play that ended the game: a rack worth 0 points may
+  // still hold blanks, and a player who holds them has not gone out.
+  const int out = outSeat >= 1 && outSeat <= store::PlayerCount ? outSeat : NobodyOut;
   for (int i = 1; i <= store::PlayerCount; ++i) {
     if (i == out) continue;
-    store::Players[i].Score = static_cast<int16_t>(store::Players[i].Score - rest[i]);
-    if (out != 0) {
-      store::Players[out].Score = static_cast<int16_t>(store::Players[out].Score + rest[i]);
+    const int rest = RackRest(store::Players[i]);
+    store::Players[i].Score = static_cast<int16_t>(store::Players[i].Score - rest);
+    if (out != NobodyOut) {
+      store::Players[out].Score = static_cast<int16_t>(store::Players[out].Score + rest);
     }
   }
   store::GameCompleted = true;
@@ -105,7 +103,7 @@ void SysopFinalScore() {
   store::NewGameState();
   store::LoadGame(store::SelectedGame);
   if (store::GameCompleted) return;  // a game is finished only once
-  ApplyFinalScores();
+  ApplyFinalScores(NobodyOut);
   RecordHighScorer();
   store::SaveGame(store::SelectedGame);
 }
@@ -117,7 +115,7 @@ void FinishConcededGame(char gameDigit) {
   // concession only gives up the seat.
   if (store::GameCompleted || store::GameIndex[game].Completed) return;
   store::SelectedGame = static_cast<int16_t>(game);
-  ApplyFinalScores();
+  ApplyFinalScores(NobodyOut);
   RecordHighScorer();
   store::SaveGame(store::SelectedGame);
 }

@@ -7,7 +7,13 @@ namespace lobby {
 
 inline constexpr const char* WinnersFileName = "Winners.Blt";
 
-void ApplyFinalScores();  // settles the loaded game's racks and marks it completed
+inline constexpr int NobodyOut = 0;
+
+// Settles the loaded game's racks and marks it completed. outSeat is the seat of the player
+// who went out (a play that emptied the bag and the mover's rack): that player gains what
+// the others still hold. With NobodyOut (a concession, the sysop's F) each only loses the
+// rack's value; a player who holds nothing but blanks is not thereby out.
+void ApplyFinalScores(int outSeat);
 void RecordHighScorer();  // appends the loaded game's winner to "Winners.Blt"
 void SysopFinalScore();
 void ShowWinners();

@@ -39,24 +39,26 @@ class FinalScoresTest : public LobbyTest {
 };
 
 TEST_F(FinalScoresTest, RacksAreSettledAgainstTheScores) {
-  struct Case { std::vector<std::string> racks; std::vector<int> before, after; };
+  struct Case { std::vector<std::string> racks; int out; std::vector<int> before, after; };
   const Case cases[] = {
-      // the mover went out; the other holds Q and E
-      {{"", "QE"}, {100, 90}, {111, 79}},
-      // nobody out: each loses what the rack holds, nobody gains
-      {{"AB", "Z", "??K"}, {50, 40, 30}, {46, 30, 25}},
-      // a rack of blanks only counts as out; of two out, the later seat gains all
-      {{"??", "D", "."}, {10, 10, 10}, {10, 8, 12}},
+      // seat 1 went out; the other holds Q and E: 10 + 1 = 11 change hands
+      {{"", "QE"}, 1, {100, 90}, {111, 79}},
+      // seat 2 went out while seat 3 holds only blanks: seat 3 neither gains nor loses
+      {{"D", "", "??"}, 2, {10, 10, 10}, {8, 12, 10}},
+      // nobody out: each loses what the rack holds (blanks count 0), nobody gains
+      {{"AB", "Z", "??K"}, lobby::NobodyOut, {50, 40, 30}, {46, 30, 25}},
+      // nobody out, though two racks are worth nothing
+      {{"??", "D", ""}, lobby::NobodyOut, {10, 10, 10}, {10, 8, 10}},
       // scores may go below zero
-      {{"QZX", ""}, {5, 0}, {-23, 28}},
+      {{"QZX", ""}, 2, {5, 0}, {-23, 28}},
       // empty slots between tiles are skipped
-      {{"J.....A", "E"}, {0, 0}, {-9, -1}},
+      {{"J.....A", "E"}, lobby::NobodyOut, {0, 0}, {-9, -1}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.racks[0] + "/" + c.racks[1]);
+    SCOPED_TRACE(c.racks[0] + "/" + c.racks[1] + " out " + std::to_string(c.out));
     SetPlayers(c.racks, c.before);
     session::DoorSession.GamesChanged = false;
-    lobby::ApplyFinalScores();
+    lobby::ApplyFinalScores(c.out);
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(store::Players[i + 1].Score, c.after[i]);
     EXPECT_TRUE(store::GameCompleted);
     EXPECT_TRUE(session::DoorSession.GamesChanged);
@@ -97,20 +99,22 @@ TEST_F(FinalScoresTest, TheWinnerOfA25CharacterNameGetsSixBlanks) {
 
 TEST_F(FinalScoresTest, SysopFinishesAGameOnlyOnce) {
   Seat(2, {"Ann Lee", "Bo Chan"});
+  store::GameIndex[2].Started = true;
   store::Players[1].Score = 30;
+  // Nobody goes out at F: Ann loses her Q, Bo keeps his 25.
   store::Players[1].Rack[1] = "Q";
   store::Players[2].Score = 25;
   store::SaveGame(2);
 
   platform::testing::QueueKeys("2");
   lobby::SysopFinalScore();
-  EXPECT_EQ(ReadBytes("Winners.Blt"), Heading() + "Bo Chan" + std::string(24, ' ') + "35\r\n");
+  EXPECT_EQ(ReadBytes("Winners.Blt"), Heading() + "Bo Chan" + std::string(24, ' ') + "25\r\n");
   EXPECT_TRUE(store::GameIndex[2].Completed);
   EXPECT_EQ(ReadBytes("Lexigam.Ndx")[226 + 225], '\x01');
 
   platform::testing::QueueKeys("2");
   lobby::SysopFinalScore();
-  EXPECT_EQ(ReadBytes("Winners.Blt"), Heading() + "Bo Chan" + std::string(24, ' ') + "35\r\n");
+  EXPECT_EQ(ReadBytes("Winners.Blt"), Heading() + "Bo Chan" + std::string(24, ' ') + "25\r\n");
 
   platform::testing::QueueKeys("q");
   lobby::SysopFinalScore();
