@@ -99,9 +99,11 @@ void RecordHighScorer() {
 void SysopFinalScore() {
   const char digit = AskGameNumber();
   if (digit == 'Q') return;
-  store::SelectedGame = static_cast<int16_t>(digit - '0');
+  const int game = digit - '0';
+  store::SelectedGame = static_cast<int16_t>(game);
+  if (RefuseDamagedGame(game)) return;
   store::NewGameState();
-  store::LoadGame(store::SelectedGame);
+  store::LoadGame(game);
   if (store::GameCompleted) return;  // a game is finished only once
   ApplyFinalScores(NobodyOut);
   RecordHighScorer();

@@ -92,7 +92,7 @@ void JoinGame() {
     // takes no new players until the sysop kills it and frees the slot.
     if (game.Started || game.Completed) {
       Refuse("This game is already underway!");
-    } else {
+    } else if (!RefuseDamagedGame(store::SelectedGame)) {
       store::NewGameState();
       store::LoadGame(store::SelectedGame);
       int seat = 0;

@@ -89,6 +89,7 @@ bool Concede(char gameDigit) {
     return false;
   }
   store::SelectedGame = static_cast<int16_t>(gameDigit - '0');
+  if (RefuseDamagedGame(store::SelectedGame)) return false;
   VacateSeat(name);
   store::AddHistoryCode('^');
   ++store::PlayNumber;
@@ -127,6 +128,7 @@ void RemovePlayer() {
     Pause();
     return;
   }
+  if (RefuseDamagedGame(store::SelectedGame)) return;
   VacateSeat(name);
   store::SaveGame(store::SelectedGame);
   At(22, 1);
@@ -145,7 +147,10 @@ void KillGame(int game) {
   At(22, 1);
   ClearLine();
   if (key != 'Y') return;
-  if (DeleteGameFile(game)) {
+  // A damaged game (listed in the index, its file gone) has no file to delete, but its slot
+  // is cleared all the same: nothing else can free it.
+  const bool damaged = !store::GameFileLoadable(game);
+  if (DeleteGameFile(game) || damaged) {
     store::ClearGameIndexRecord(game);
     ClearRemovedScore(game);
     Out("Game #" + n + " has been Deleted!  ");

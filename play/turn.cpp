@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "lobby/dialogue.h"
 #include "lobby/finalscores.h"
 #include "lobby/startgame.h"
 #include "lobby/leaving.h"
@@ -271,7 +272,7 @@ void PlayYourHand() {
     RedText();
     session::SendLine(Port(), Echo(), "You have not Joined this Game!");
     session::PressAnyKey(Port(), Echo());
-  } else {
+  } else if (!lobby::RefuseDamagedGame(store::SelectedGame)) {
     ReloadGame();
     Redraw();
     if (store::GameCompleted) {

@@ -172,6 +172,14 @@ void LoadGame(int game) {
   for (int i = 1; i <= HistorySize; ++i) History[i] = DecodePlay(bytes + PlayAt(i));
 }
 
+bool GameFileLoadable(int game) {
+  if (!IsGameNumber(game)) return false;
+  const GameIndexRecord& record = GameIndex[game];
+  bool listed = record.Started || record.Completed;
+  for (int p = 1; p <= MaxPlayers; ++p) listed = listed || !record.PlayerNames[p].empty();
+  return !listed || platform::FileExists(GameFileName(game));
+}
+
 void SaveGame(int game) {
   if (!IsGameNumber(game)) return;
   static uint8_t bytes[GameFileRecordSize];

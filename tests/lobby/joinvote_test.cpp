@@ -129,13 +129,18 @@ TEST_F(JoinGameTest, RefusalsChangeNothing) {
   Join("Bo Chan", "5x");
   EXPECT_EQ(ConsoleScreen().Line(22), "This game is already underway!");
 
-  Seat(7, {"A A", "B B", "C C", "D D"});
-  Join("Bo Chan", "7x");
-  EXPECT_EQ(ConsoleScreen().Line(22), "There is no more room in this Game!");
   EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
-  EXPECT_FALSE(support::Exists("GameFil.7"));
   EXPECT_FALSE(support::Exists("GameFil.8"));
   EXPECT_FALSE(support::Exists("GameFil.5"));
+
+  Seat(7, {"A A", "B B", "C C", "D D"});
+  store::SaveGame(7);  // a game that players joined has its file
+  const std::string fullIndex = ReadBytes("Lexigam.Ndx");
+  const std::string fullGame = ReadBytes("GameFil.7");
+  Join("Bo Chan", "7x");
+  EXPECT_EQ(ConsoleScreen().Line(22), "There is no more room in this Game!");
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), fullIndex);
+  EXPECT_EQ(ReadBytes("GameFil.7"), fullGame);
 }
 
 TEST_F(JoinGameTest, ALostCarrierAtTheGameNumberJoinsNothing) {
