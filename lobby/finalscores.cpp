@@ -73,6 +73,7 @@ void ApplyFinalScores(int outSeat) {
 }
 
 void RecordHighScorer() {
+  if (store::PlayerCount < 1) return;  // nobody left to name
   // Seat 1 stands until a later seat scores strictly more: a tie goes to the earlier seat.
   int winner = 1;
   for (int i = 2; i <= store::PlayerCount; ++i) {
@@ -104,10 +105,12 @@ void SysopFinalScore() {
   if (RefuseDamagedGame(game)) return;
   store::NewGameState();
   store::LoadGame(game);
-  if (store::GameCompleted) return;  // a game is finished only once
+  // A game is finished only once, and a slot nobody has joined holds no game to finish.
+  if (store::GameCompleted || store::IsEmptySlot(game)) return;
   ApplyFinalScores(NobodyOut);
-  RecordHighScorer();
-  store::SaveGame(store::SelectedGame);
+  // A game that never started has no winner, only players who waited for it.
+  if (store::GameIndex[game].Started) RecordHighScorer();
+  store::SaveGame(game);
 }
 
 void FinishConcededGame(char gameDigit) {
@@ -117,6 +120,10 @@ void FinishConcededGame(char gameDigit) {
   // concession only gives up the seat.
   if (store::GameCompleted || store::GameIndex[game].Completed) return;
   store::SelectedGame = static_cast<int16_t>(game);
+  if (!store::GameIndex[game].Started) {
+    ReleaseEmptyGame(game);
+    return;
+  }
   ApplyFinalScores(NobodyOut);
   RecordHighScorer();
   store::SaveGame(store::SelectedGame);

@@ -14,14 +14,18 @@ inline constexpr int NobodyOut = 0;
 // the others still hold. With NobodyOut (a concession, the sysop's F) each only loses the
 // rack's value; a player who holds nothing but blanks is not thereby out.
 void ApplyFinalScores(int outSeat);
-void RecordHighScorer();  // appends the loaded game's winner to "Winners.Blt"
+// Appends the loaded game's winner to "Winners.Blt"; a game with nobody seated has no
+// winner and writes nothing.
+void RecordHighScorer();
 void SysopFinalScore();
 void ShowWinners();
 void WriteDoorBulletin();
 
-// What the callers of Concede do once it returned true: when at most one player is left,
-// finish the game (final scores, the winner's line, the save), but never a game that was
-// completed already, whose scores were settled and whose winner is recorded.
+// What the callers of Concede do once it returned true: when at most one player is left in
+// a started game, finish it (final scores, the winner's line, the save), but never a game
+// that was completed already, whose scores were settled and whose winner is recorded. A game
+// that never started is not finished: left with a player it waits for others, left with
+// nobody its slot is freed.
 void FinishConcededGame(char gameDigit);
 
 }  // namespace lobby

@@ -131,6 +131,7 @@ void RemovePlayer() {
   if (RefuseDamagedGame(store::SelectedGame)) return;
   VacateSeat(name);
   store::SaveGame(store::SelectedGame);
+  ReleaseEmptyGame(store::SelectedGame);
   At(22, 1);
   ClearLine();
   OutLine(name + " has been removed from Game Number " + digit);
@@ -192,6 +193,12 @@ bool DeleteGameFile(int game) {
   if (result != 0) platform::RunError(result);
   ClearRemovedScore(game);
   return true;
+}
+
+void ReleaseEmptyGame(int game) {
+  if (store::PlayerCount != 0 || !store::IsEmptySlot(game)) return;
+  DeleteGameFile(game);
+  store::ClearGameIndexRecord(game);
 }
 
 void RemoveGamePlayer(const std::string& name) {

@@ -174,10 +174,7 @@ void LoadGame(int game) {
 
 bool GameFileLoadable(int game) {
   if (!IsGameNumber(game)) return false;
-  const GameIndexRecord& record = GameIndex[game];
-  bool listed = record.Started || record.Completed;
-  for (int p = 1; p <= MaxPlayers; ++p) listed = listed || !record.PlayerNames[p].empty();
-  return !listed || platform::FileExists(GameFileName(game));
+  return IsEmptySlot(game) || platform::FileExists(GameFileName(game));
 }
 
 void SaveGame(int game) {

@@ -121,12 +121,35 @@ TEST_F(FinalScoresTest, SysopFinishesAGameOnlyOnce) {
   EXPECT_FALSE(store::GameIndex[3].Completed);
 }
 
-TEST_F(FinalScoresTest, SysopFinishesASlotNobodyJoined) {
+// A slot nobody has joined holds no game: F writes nothing there, not even a game file.
+TEST_F(FinalScoresTest, SysopFinalScoreOnAnEmptySlotWritesNothing) {
   platform::testing::QueueKeys("7");
   lobby::SysopFinalScore();
-  EXPECT_EQ(ReadBytes("Winners.Blt"), Heading() + std::string(31, ' ') + "0\r\n");
-  EXPECT_TRUE(store::GameIndex[7].Completed);
-  EXPECT_FALSE(store::GameIndex[7].Started);
+  EXPECT_FALSE(support::Exists("Winners.Blt"));
+  EXPECT_FALSE(support::Exists("GameFil.7"));
+  EXPECT_FALSE(support::Exists("Lexigam.Ndx"));
+  EXPECT_FALSE(store::GameIndex[7].Completed);
+  EXPECT_FALSE(session::DoorSession.GamesChanged);
+}
+
+// F on a game that is still waiting for players ends it, but nobody won it; once ended, it
+// is no longer offered to callers looking for a game.
+TEST_F(FinalScoresTest, AGameFinishedBeforeItsStartHasNoWinner) {
+  Seat(6, {"Ann Lee", "Bo Chan"}, {true, false});
+  store::SaveGame(6);
+  platform::testing::QueueKeys("6");
+  lobby::SysopFinalScore();
+  EXPECT_FALSE(support::Exists("Winners.Blt"));
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx")[5 * 226 + 225], '\x01');
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx")[5 * 226 + 216], '\x00');
+
+  platform::testing::TakeConsoleOutput();
+  platform::testing::QueueKeys("x");
+  lobby::ShowYourStatus();
+  const support::Terminal screen = ConsoleScreen();
+  EXPECT_EQ(screen.Line(8), "You are a player in Game 6 Completed!");
+  EXPECT_EQ(screen.Line(14), "Games needing another player:");
+  EXPECT_EQ(screen.Line(16), "1 2 3 4 5 7 8 9");
 }
 
 TEST_F(FinalScoresTest, WinnersScreen) {
