@@ -48,6 +48,23 @@ int RackRest(const store::GamePlayer& player) {
   return rest;
 }
 
+// The question F asks before it ends a game for good, worded as K's.
+bool SureToFinish(int game) {
+  const std::string n = std::to_string(game);
+  At(22, 1);
+  ClearLine();
+  if (session::DoorSession.AnsiGraphics) {
+    Out("\x1b[1m\x1b[31mFinish Game # \x1b[33m" + n + "\x1b[1m" + "\x1b[31m" +
+        "  Are you Sure? [Y/N] ");
+  } else {
+    Out("Finish Game # " + n + "  Are you Sure? [Y/N] ");
+  }
+  const uint8_t key = WaitForKey("YN");
+  At(22, 1);
+  ClearLine();
+  return key == 'Y';
+}
+
 std::string BulletinRow(int game) {
   const store::GameIndexRecord& record = store::GameIndex[game];
   return "  " + record.GameNumber + std::string(14, ' ') +
@@ -107,6 +124,7 @@ void SysopFinalScore() {
   store::LoadGame(game);
   // A game is finished only once, and a slot nobody has joined holds no game to finish.
   if (store::GameCompleted || store::IsEmptySlot(game)) return;
+  if (!SureToFinish(game)) return;
   ApplyFinalScores(NobodyOut);
   // A game that never started has no winner, only players who waited for it.
   if (store::GameIndex[game].Started) RecordHighScorer();

@@ -110,6 +110,8 @@ class LobbyDoorTest(unittest.TestCase):
             door.send("F")
             door.wait_for("Enter Game Number [1..9] (Q to Quit):")
             door.send("1")
+            door.wait_for("Finish Game # 1  Are you Sure? [Y/N]")
+            door.send("Y")
             door.wait_for("Your Command?")
             self.quit(door, 1)
         finished = game_file(door_dir, 1)

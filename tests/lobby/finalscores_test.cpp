@@ -101,30 +101,72 @@ TEST_F(FinalScoresTest, SysopFinishesAGameOnlyOnce) {
   Seat(2, {"Ann Lee", "Bo Chan"});
   store::GameIndex[2].Started = true;
   store::Players[1].Score = 30;
-  // Nobody goes out at F: Ann loses her Q, Bo keeps his 25.
   store::Players[1].Rack[1] = "Q";
   store::Players[2].Score = 25;
   store::SaveGame(2);
 
-  platform::testing::QueueKeys("2");
+  platform::testing::QueueKeys("2Y");
   lobby::SysopFinalScore();
   EXPECT_EQ(ReadBytes("Winners.Blt"), Heading() + "Bo Chan" + std::string(24, ' ') + "25\r\n");
   EXPECT_TRUE(store::GameIndex[2].Completed);
   EXPECT_EQ(ReadBytes("Lexigam.Ndx")[226 + 225], '\x01');
 
-  platform::testing::QueueKeys("2");
+  // Finished already: no question, nothing appended.
+  platform::testing::TakeConsoleOutput();
+  platform::testing::QueueKeys("2Y");
   lobby::SysopFinalScore();
   EXPECT_EQ(ReadBytes("Winners.Blt"), Heading() + "Bo Chan" + std::string(24, ' ') + "25\r\n");
+  EXPECT_FALSE(ConsoleScreen().Shows("Are you Sure?"));
 
   platform::testing::QueueKeys("q");
   lobby::SysopFinalScore();
   EXPECT_FALSE(store::GameIndex[3].Completed);
 }
 
+// F ends a game for good, so it asks first as K does; only Y finishes the game.
+TEST_F(FinalScoresTest, SysopFinalScoreAsksBeforeItFinishesTheGame) {
+  Seat(4, {"Ann Lee", "Bo Chan"});
+  store::GameIndex[4].Started = true;
+  store::GameIndex[4].CurrentPlayer = "Ann Lee";
+  store::Players[1].Score = 12;
+  store::Players[1].Rack[1] = "Z";
+  store::SaveGame(4);
+  const std::string index = ReadBytes("Lexigam.Ndx");
+  const std::string game = ReadBytes("GameFil.4");
+
+  struct Case { bool graphics; std::string keys; };
+  // Keys other than Y and N are no answer; N changes nothing.
+  for (Case c : {Case{false, "4N"}, {true, "4n"}, {false, "4xqN"}}) {
+    SCOPED_TRACE(c.keys);
+    session::DoorSession.AnsiGraphics = c.graphics;
+    platform::testing::TakeConsoleOutput();
+    platform::testing::QueueKeys(c.keys);
+    lobby::SysopFinalScore();
+    const std::string out = platform::testing::TakeConsoleOutput();
+    const std::string question = c.graphics
+        ? "\x1b[1m\x1b[31mFinish Game # \x1b[33m4\x1b[1m\x1b[31m  Are you Sure? [Y/N] "
+        : "Finish Game # 4  Are you Sure? [Y/N] ";
+    EXPECT_NE(out.find("\x1b[22;1H\x1b[K" + question), std::string::npos);
+    EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
+    EXPECT_EQ(ReadBytes("GameFil.4"), game);
+    EXPECT_FALSE(support::Exists("Winners.Blt"));
+    EXPECT_FALSE(session::DoorSession.GamesChanged);
+    EXPECT_FALSE(store::GameIndex[4].Completed);
+  }
+
+  platform::testing::QueueKeys("4y");
+  lobby::SysopFinalScore();
+  EXPECT_EQ(ConsoleScreen().Line(22), "");  // the question is cleared; F shows nothing more
+  EXPECT_EQ(ReadBytes("Winners.Blt"), Heading() + "Ann Lee" + std::string(24, ' ') + "2\r\n");
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx")[3 * 226 + 225], '\x01');
+  EXPECT_TRUE(session::DoorSession.GamesChanged);
+}
+
 // A slot nobody has joined holds no game: F writes nothing there, not even a game file.
 TEST_F(FinalScoresTest, SysopFinalScoreOnAnEmptySlotWritesNothing) {
   platform::testing::QueueKeys("7");
   lobby::SysopFinalScore();
+  EXPECT_FALSE(ConsoleScreen().Shows("Are you Sure?"));  // nothing to finish, nothing to ask
   EXPECT_FALSE(support::Exists("Winners.Blt"));
   EXPECT_FALSE(support::Exists("GameFil.7"));
   EXPECT_FALSE(support::Exists("Lexigam.Ndx"));
@@ -137,7 +179,7 @@ TEST_F(FinalScoresTest, SysopFinalScoreOnAnEmptySlotWritesNothing) {
 TEST_F(FinalScoresTest, AGameFinishedBeforeItsStartHasNoWinner) {
   Seat(6, {"Ann Lee", "Bo Chan"}, {true, false});
   store::SaveGame(6);
-  platform::testing::QueueKeys("6");
+  platform::testing::QueueKeys("6Y");
   lobby::SysopFinalScore();
   EXPECT_FALSE(support::Exists("Winners.Blt"));
   EXPECT_EQ(ReadBytes("Lexigam.Ndx")[5 * 226 + 225], '\x01');
