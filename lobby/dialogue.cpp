@@ -3,7 +3,6 @@
 
 #include "session/console.h"
 #include "session/session.h"
-#include "store/gamefile.h"
 
 namespace lobby {
 
@@ -34,16 +33,6 @@ uint8_t WaitForKey(const std::string& accepted) {
     if (key != 0 && accepted.find(static_cast<char>(key)) != std::string::npos) return key;
     if (!session::CarrierPresent(Port()) || session::DoorSession.MinutesRemaining <= 0) return 0;
   }
-}
-
-bool RefuseDamagedGame(int game) {
-  if (store::GameFileLoadable(game)) return false;
-  At(22, 1);
-  ClearLine();
-  Colour("\x1b[1m\x1b[31m");
-  OutLine("Game #" + std::to_string(game) + " cannot be opened: its game file is missing!");
-  Pause();
-  return true;
 }
 
 }  // namespace lobby

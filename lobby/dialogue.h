@@ -19,9 +19,4 @@ void Pause();                           // PressAnyKey
 // the carrier was lost or no minutes are left.
 uint8_t WaitForKey(const std::string& accepted);
 
-// A damaged game (its file gone though the index lists it) is refused by every command that
-// would load it: the caller is told on the message row, and nothing is read or written.
-// True when the game was refused.
-bool RefuseDamagedGame(int game);
-
 }  // namespace lobby

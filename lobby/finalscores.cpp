@@ -6,7 +6,9 @@
 #include <string>
 
 #include "lobby/dialogue.h"
+#include "lobby/freshfiles.h"
 #include "lobby/leaving.h"
+#include "platform/doorfiles.h"
 #include "platform/dos.h"
 #include "session/config.h"
 #include "session/console.h"
@@ -119,16 +121,21 @@ void SysopFinalScore() {
   if (digit == 'Q') return;
   const int game = digit - '0';
   store::SelectedGame = static_cast<int16_t>(game);
-  if (RefuseDamagedGame(game)) return;
-  store::NewGameState();
-  store::LoadGame(game);
-  // A game is finished only once, and a slot nobody has joined holds no game to finish.
+  if (!ReadFreshFiles(game)) return;
+  // A game is finished only once, and a slot nobody has joined holds no game to finish:
+  // neither is asked about.
   if (store::GameCompleted || store::IsEmptySlot(game)) return;
   if (!SureToFinish(game)) return;
-  ApplyFinalScores(NobodyOut);
-  // A game that never started has no winner, only players who waited for it.
-  if (store::GameIndex[game].Started) RecordHighScorer();
-  store::SaveGame(game);
+  // Decided again on the files as they are now: another line may have finished the game, or
+  // its last players left it, while the sysop answered.
+  if (!LockForChange(game)) return;
+  if (!store::GameCompleted && !store::IsEmptySlot(game)) {
+    ApplyFinalScores(NobodyOut);
+    // A game that never started has no winner, only players who waited for it.
+    if (store::GameIndex[game].Started) RecordHighScorer();
+    store::SaveGame(game);
+  }
+  EndChange();
 }
 
 void FinishConcededGame(char gameDigit) {
@@ -160,6 +167,10 @@ void ShowWinners() {
 }
 
 void WriteDoorBulletin() {
+  // The bulletin shows the games as they are now, the other lines' changes included. At the
+  // end of the call there is nobody to tell that the files stayed busy: no bulletin then.
+  if (!platform::LockDoorFiles(platform::DoorLock::Exclusive)) return;
+  store::LoadGameIndex();
   const std::string reset = session::ColourReset;
   const std::string hyphens(36, '-');
   std::string colour = reset + CrLf + "\x1b[1m\x1b[36mLexicade Door Bulletin!" + CrLf + CrLf +
@@ -175,6 +186,7 @@ void WriteDoorBulletin() {
   plain += CrLf;
   WriteWholeFile(session::DoorConfig.AnsiBulletinPath, colour);
   WriteWholeFile(session::DoorConfig.AsciiBulletinPath, plain);
+  platform::UnlockDoorFiles();
 }
 
 }  // namespace lobby

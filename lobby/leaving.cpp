@@ -4,6 +4,8 @@
 #include <array>
 
 #include "lobby/dialogue.h"
+#include "lobby/finalscores.h"
+#include "lobby/freshfiles.h"
 #include "platform/dos.h"
 #include "session/console.h"
 #include "session/session.h"
@@ -81,7 +83,9 @@ bool Concede(char gameDigit) {
   if (key != 'Y') return false;
 
   const std::string name = session::DoorSession.UserName;
+  if (!LockForChange(gameDigit - '0')) return false;
   if (!store::FindPlayerInGame(gameDigit, name)) {
+    EndChange();
     At(22, 1);
     ClearLine();
     OutLine("You are NOT a Player in that Game!");
@@ -89,12 +93,15 @@ bool Concede(char gameDigit) {
     return false;
   }
   store::SelectedGame = static_cast<int16_t>(gameDigit - '0');
-  if (RefuseDamagedGame(store::SelectedGame)) return false;
   VacateSeat(name);
   store::AddHistoryCode('^');
   ++store::PlayNumber;
   store::SaveGame(store::SelectedGame);
   session::DoorSession.GamesChanged = true;
+  // The last player left wins in the same step, so no other line ever sees the game with one
+  // player and not finished.
+  FinishConcededGame(gameDigit);
+  EndChange();
   At(22, 1);
   ClearLine();
   OutLine(std::string("You have been removed from Game Number ") + gameDigit);
@@ -121,21 +128,23 @@ void RemovePlayer() {
       session::DoorSession.MinutesRemaining <= 0) {
     return;
   }
+  if (!LockForChange(digit - '0')) return;
   if (!store::FindPlayerInGame(digit, name)) {
+    EndChange();
     At(22, 1);
     ClearLine();  // the longer prompt and the typed name would show behind the message
     OutLine(name + " is NOT a Player in that Game!");
     Pause();
     return;
   }
-  if (RefuseDamagedGame(store::SelectedGame)) return;
   VacateSeat(name);
   store::SaveGame(store::SelectedGame);
   ReleaseEmptyGame(store::SelectedGame);
+  session::DoorSession.GamesChanged = true;
+  EndChange();
   At(22, 1);
   ClearLine();
   OutLine(name + " has been removed from Game Number " + digit);
-  session::DoorSession.GamesChanged = true;
   Pause();
 }
 
@@ -148,14 +157,19 @@ void KillGame(int game) {
   At(22, 1);
   ClearLine();
   if (key != 'Y') return;
+  if (!LockForChange()) return;
   // A damaged game (listed in the index, its file gone) has no file to delete, but its slot
   // is cleared all the same: nothing else can free it.
   const bool damaged = !store::GameFileLoadable(game);
-  if (DeleteGameFile(game) || damaged) {
+  const bool found = DeleteGameFile(game) || damaged;
+  if (found) {
     store::ClearGameIndexRecord(game);
     ClearRemovedScore(game);
-    Out("Game #" + n + " has been Deleted!  ");
     session::DoorSession.GamesChanged = true;
+  }
+  EndChange();
+  if (found) {
+    Out("Game #" + n + " has been Deleted!  ");
   } else {
     Out("I was unable to find that Game to Kill!   ");
   }

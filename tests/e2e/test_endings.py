@@ -101,7 +101,7 @@ class EndingsDoorTest(unittest.TestCase):
                 door.wait_for("Enter Game Number [1..9] (Q to Quit):")
                 door.send(keys[1:])
                 door.wait_for(message)
-                self.assertEqual(door.row(22), message)
+                self.assertEqual(door.row(22), message + "  Press Any Key...")
                 door.send(" ")
                 door.wait_for("Your Command?")
             door.send("Q")

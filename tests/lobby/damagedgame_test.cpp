@@ -42,9 +42,7 @@ class DamagedGameTest : public LobbyTest {
   }
 };
 
-void ConcedeFromTheMenu() {
-  if (lobby::Concede('1')) lobby::FinishConcededGame('1');
-}
+void ConcedeFromTheMenu() { lobby::Concede('1'); }
 
 TEST_F(DamagedGameTest, EveryCommandRefusesItAndWritesNothing) {
   struct Case {
@@ -80,8 +78,7 @@ TEST_F(DamagedGameTest, EveryCommandRefusesItAndWritesNothing) {
 
     c.run();
     const support::Terminal screen = ConsoleScreen();
-    EXPECT_EQ(screen.Line(22), DamagedLine);
-    EXPECT_EQ(screen.Line(23), "Press Any Key...");
+    EXPECT_EQ(screen.Line(22), DamagedLine + "  Press Any Key...");
     EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
     EXPECT_EQ(IndexRecordInMemory(1), record);  // nothing left in memory for a later save
     EXPECT_FALSE(Exists("GameFil.1"));

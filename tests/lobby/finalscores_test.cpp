@@ -164,12 +164,14 @@ TEST_F(FinalScoresTest, SysopFinalScoreAsksBeforeItFinishesTheGame) {
 
 // A slot nobody has joined holds no game: F writes nothing there, not even a game file.
 TEST_F(FinalScoresTest, SysopFinalScoreOnAnEmptySlotWritesNothing) {
+  store::SaveGameIndex();
+  const std::string index = ReadBytes("Lexigam.Ndx");
   platform::testing::QueueKeys("7");
   lobby::SysopFinalScore();
   EXPECT_FALSE(ConsoleScreen().Shows("Are you Sure?"));  // nothing to finish, nothing to ask
   EXPECT_FALSE(support::Exists("Winners.Blt"));
   EXPECT_FALSE(support::Exists("GameFil.7"));
-  EXPECT_FALSE(support::Exists("Lexigam.Ndx"));
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
   EXPECT_FALSE(store::GameIndex[7].Completed);
   EXPECT_FALSE(session::DoorSession.GamesChanged);
 }
@@ -223,6 +225,7 @@ class BulletinTest : public FinalScoresTest {
     store::GameIndex[2].CurrentPlayer = "Di Eve";
     store::GameIndex[3].Started = true;
     store::GameIndex[3].CurrentPlayer = "Bo Chan";
+    store::SaveGameIndex();  // the bulletin tells of the index on disk
   }
 
   static std::string Rows() {

@@ -360,7 +360,7 @@ TEST_F(LeavingTest, TheLastPlayersToLeaveAGame) {
       if (leave.how == 'C') {
         session::DoorSession.UserName = leave.name;
         platform::testing::QueueKeys("Yx");
-        if (lobby::Concede('1')) lobby::FinishConcededGame('1');
+        lobby::Concede('1');
       } else {
         session::DoorSession.UserName = "Joe Sysop";
         platform::testing::QueueKeys("1");

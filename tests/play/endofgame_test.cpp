@@ -1,5 +1,5 @@
 // The end of a game through each of its ways as the door runs them: the play that empties
-// bag and rack (from the move editor), the sysop's F and a concession (from the game screen);
+// bag and rack and a concession (both on the game screen), and the sysop's F;
 // the scores each leaves in the saved game file and the winner's line in "Winners.Blt".
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 
 #include "lobby/finalscores.h"
 #include "lobby/leaving.h"
-#include "play/moveeditor.h"
 #include "play/turn.h"
 #include "playfixture.h"
 #include "store/gamefile.h"
@@ -62,9 +61,10 @@ class EndOfGameTest : public PlayTest {
   static void End(Ending how) {
     switch (how) {
       case Ending::PlayOut:
-        // CAT across from the centre: (3 + 1 + 1) x 2 = 10 points.
-        platform::testing::QueueKeys("C6A6T\r");
-        play::EnterMove();
+        // On the game screen, CAT across from the centre: (3 + 1 + 1) x 2 = 10 points; Q
+        // ends the turn.
+        platform::testing::QueueKeys("1PC6A6T\rQ");
+        play::PlayYourHand();
         break;
       case Ending::SysopFinal:
         platform::testing::QueueKeys("1Y");
