@@ -7,6 +7,7 @@
 #include "lobby/finalscores.h"
 #include "lobby/joinvote.h"
 #include "lobby/leaving.h"
+#include "platform/doorfiles.h"
 #include "platform/testing.h"
 #include "play/boarddisplay.h"
 #include "play/turn.h"
@@ -86,6 +87,7 @@ TEST_F(DamagedGameTest, EveryCommandRefusesItAndWritesNothing) {
     EXPECT_FALSE(Exists("Winners.Blt"));
     EXPECT_FALSE(session::DoorSession.GamesChanged);
     EXPECT_EQ(lobby::MyGameCount, 0);
+    EXPECT_FALSE(platform::DoorFilesLocked());  // let go before the caller was told
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/doorfiles.h"
 #include "platform/dos.h"
 #include "platform/testing.h"
 #include "tests/lobby/lobbyfixture.h"
@@ -152,6 +153,7 @@ TEST_F(FinalScoresTest, SysopFinalScoreAsksBeforeItFinishesTheGame) {
     EXPECT_FALSE(support::Exists("Winners.Blt"));
     EXPECT_FALSE(session::DoorSession.GamesChanged);
     EXPECT_FALSE(store::GameIndex[4].Completed);
+    EXPECT_FALSE(platform::DoorFilesLocked());
   }
 
   platform::testing::QueueKeys("4y");
