@@ -1,6 +1,6 @@
-"""Building and installing as a sysop does: without GoogleTest the door is built alone, `make
-install` lays out its tree under DESTDIR, the build's door directory keeps the sysop's edits,
-and the manual pages render without a warning."""
+"""Building and installing as a sysop does: without GoogleTest `make` builds the door alone and
+`make install` lays out its tree under DESTDIR, the build's door directory keeps the sysop's
+edits, and the manual pages render without a warning."""
 
 import os
 import shutil
@@ -8,9 +8,10 @@ import subprocess
 import tempfile
 import unittest
 
-from doorterm import BUILD_DIR, SOURCE_DIR
+from doorterm import SOURCE_DIR
 
 CMAKE = shutil.which("cmake")
+MAKE = shutil.which("make")
 PROGRAMS = ["fifotog", "lexidoor", "mkdict", "ndxconv"]
 DOOR_FILES = ["Lexicade.Cfg", "gamebrd.ans", "gamebrd.asc", "lexicade.dic", "lexicade.hlp",
               "openscr.ans", "openscr.asc"]
@@ -21,8 +22,10 @@ def run(args, **kwargs):
     return subprocess.run(args, capture_output=True, text=True, timeout=300, **kwargs)
 
 
-@unittest.skipIf(CMAKE is None, "cmake is not installed")
+@unittest.skipIf(CMAKE is None or MAKE is None, "cmake or make is not installed")
 class BuildWithoutTestLibrariesTest(unittest.TestCase):
+    """A machine without GoogleTest and Google Benchmark, through the commands of the README."""
+
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
         self.build = os.path.join(self.tmp.name, "build")
@@ -35,47 +38,46 @@ class BuildWithoutTestLibrariesTest(unittest.TestCase):
                     "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON",
                     "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON", *options])
 
-    def test_the_default_target_builds_the_door_and_its_directory_alone(self):
+    def make(self, *args):
+        # as typed at a shell: not a sub-make of whatever make runs the tests
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "DESTDIR")}
+        result = run([MAKE, "-C", SOURCE_DIR, f"BUILD={self.build}", *args], env=env)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_the_door_alone_is_built_and_installed(self):
         result = self.configure()
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("GoogleTest not found", result.stdout)
-        result = run([CMAKE, "--build", self.build, "-j", str(os.cpu_count() or 2)])
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.make("all")  # without the test libraries everything is the door alone
         for program in PROGRAMS:
             self.assertTrue(os.access(os.path.join(self.build, program), os.X_OK), program)
         self.assertFalse(os.path.exists(os.path.join(self.build, "unit_tests")))
         self.assertEqual(sorted(os.listdir(os.path.join(self.build, "door"))), DOOR_FILES)
 
+        dest = os.path.join(self.tmp.name, "dest")
+        self.make("install", "PREFIX=/opt/lexi", f"DESTDIR={dest}")
+        prefix = os.path.join(dest, "opt", "lexi")
+        found = sorted(os.path.relpath(os.path.join(d, n), prefix)
+                       for d, _, names in os.walk(prefix) for n in names)
+        expected = sorted(
+            [f"bin/{p}" for p in PROGRAMS] + [f"share/lexicade/{n}" for n in DOOR_FILES]
+            + [f"share/man/{m}" for m in MAN_PAGES]
+            + ["share/lexicade/words.txt", "share/doc/lexicade/words.LICENSE"])
+        self.assertEqual(found, expected)
+        for program in PROGRAMS:
+            self.assertTrue(os.access(os.path.join(prefix, "bin", program), os.X_OK))
+        for name in DOOR_FILES + ["words.txt"]:
+            source = os.path.join(self.build, "lexicade.dic") if name == "lexicade.dic" \
+                else os.path.join(SOURCE_DIR, "data", name)
+            with open(source, "rb") as a, \
+                    open(os.path.join(prefix, "share/lexicade", name), "rb") as b:
+                self.assertEqual(a.read(), b.read(), name)
+
     def test_tests_asked_for_without_googletest_stop_the_configuration(self):
         result = self.configure("-DLEXICADE_TESTS=ON")
         self.assertNotEqual(result.returncode, 0)
         self.assertIn("GTest", result.stderr)
-
-
-@unittest.skipIf(CMAKE is None, "cmake is not installed")
-class InstallTest(unittest.TestCase):
-    def test_install_lays_out_programs_template_pages_and_licence(self):
-        with tempfile.TemporaryDirectory() as dest:
-            env = dict(os.environ, DESTDIR=dest)
-            result = run([CMAKE, "-DCMAKE_INSTALL_PREFIX=/opt/lexi", "-P",
-                          os.path.join(BUILD_DIR, "cmake_install.cmake")], env=env)
-            self.assertEqual(result.returncode, 0, result.stderr)
-            prefix = os.path.join(dest, "opt", "lexi")
-            found = sorted(os.path.relpath(os.path.join(d, n), prefix)
-                           for d, _, names in os.walk(prefix) for n in names)
-            expected = sorted(
-                [f"bin/{p}" for p in PROGRAMS] + [f"share/lexicade/{n}" for n in DOOR_FILES]
-                + [f"share/man/{m}" for m in MAN_PAGES]
-                + ["share/lexicade/words.txt", "share/doc/lexicade/words.LICENSE"])
-            self.assertEqual(found, expected)
-            for program in PROGRAMS:
-                self.assertTrue(os.access(os.path.join(prefix, "bin", program), os.X_OK))
-            for name in DOOR_FILES:
-                source = os.path.join(BUILD_DIR, "lexicade.dic") if name == "lexicade.dic" \
-                    else os.path.join(SOURCE_DIR, "data", name)
-                with open(source, "rb") as a, \
-                        open(os.path.join(prefix, "share/lexicade", name), "rb") as b:
-                    self.assertEqual(a.read(), b.read(), name)
 
 
 @unittest.skipIf(CMAKE is None, "cmake is not installed")
