@@ -12,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/hardware.h"
 #include "session/config.h"
+#include "session/screenmodel.h"
 #include "session/session.h"
 #include "session/textutil.h"
 
@@ -50,6 +51,11 @@ int32_t SecondsSince(int32_t then, int32_t now) {
 }  // namespace
 
 void SendChar(int port, bool echo, uint8_t c) {
+  if (ComposingScreen()) {
+    ComposeByte(c);
+    return;
+  }
+  FeedScreen(CallerScreen, c);
   if (!DoorSession.LocalMode) {
     if (DoorConfig.CtsFlowControl) WaitForClearToSend(port);
     for (;;) {
@@ -89,6 +95,7 @@ bool CarrierPresent(int port) {
 }
 
 uint8_t GetKey(int port, bool /*echo*/) {
+  SendComposedSoFar();  // the caller sees the screen before being asked for a key
   DoorSession.IdleSince = SecondsSinceMidnight();
   if (DoorSession.LocalMode) {
     DoorSession.MinutesRemaining = MinutesLeft(DoorSession.SessionStart, DoorSession.MinutesAllowed);
@@ -185,9 +192,16 @@ void ChatMode(int port) {
     }
   }
   platform::CrtWindow(1, 1, 80, 25);
+  // The chat window scrolled the sysop's screen on its own: the next screen goes out whole.
+  ForgetCallerScreen();
+  ResyncLocalScreen();
 }
 
 void ShowStatusLine() {
+  if (ComposingScreen()) {
+    DeferStatusLine();
+    return;
+  }
   DoorSessionRecord& s = DoorSession;
   platform::CrtTextColor(0);
   platform::CrtTextBackground(7);
@@ -209,6 +223,8 @@ void ShowStatusLine() {
   platform::CrtWrite(ProgramTitle);
   platform::CrtTextColor(14);
   platform::CrtTextBackground(0);
+  // Relative cursor moves that follow must find the sysop's cursor where the caller's is.
+  ResyncLocalScreen();
 }
 
 uint16_t BaudFromSpeed(const std::string& speed) {
@@ -226,6 +242,7 @@ uint16_t BaudFromSpeed(const std::string& speed) {
 
 bool OpenComPort(int port) {
   uint16_t baud = BaudFromSpeed(DoorSession.ConnectSpeed);
+  ResetCallerScreen();  // nothing is known of the caller's screen until the door clears it
   if (!DoorSession.LocalMode) {
     if (!bbs::ComOpen(port, baud, 'N', 8, 1, ReceiveRingSize, TransmitRingSize, true)) PortFailed(port);
     if (!bbs::ComSetFlowControl(port, !DoorConfig.CtsFlowControl)) PortFailed(port);
