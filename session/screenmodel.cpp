@@ -145,6 +145,15 @@ void Draw(ScreenModel& s, uint8_t c) {
 
 // ---- The difference ------------------------------------------------------------------------
 
+// A blank shows only its background, unless it is underlined, struck through or reversed:
+// blanks that differ only in their unseen foreground or brightness need not be drawn again.
+bool LookAlike(const ScreenCell& a, const ScreenCell& b) {
+  if (a == b) return true;
+  constexpr uint8_t ShowsForeground = AttrUnderline | AttrStrike | AttrReverse;
+  return a.Character == ' ' && b.Character == ' ' && a.Attributes.Background == b.Attributes.Background &&
+         !(a.Attributes.Flags & ShowsForeground) && !(b.Attributes.Flags & ShowsForeground);
+}
+
 std::string Number(int n) { return std::to_string(n); }
 
 std::string Repeat(const std::string& text, int times) {
@@ -207,7 +216,7 @@ struct Writer {
   }
 
   const ScreenCell& Want(int row, int column) const { return Target.Cells[row - 1][column - 1]; }
-  bool Same(int row, int column) const { return Live.Cells[row - 1][column - 1] == Want(row, column); }
+  bool Same(int row, int column) const { return LookAlike(Live.Cells[row - 1][column - 1], Want(row, column)); }
 
   // The cheapest way to the cell: an absolute move, relative moves, a carriage return, or
   // drawing again the cells on the way when they already show what they should in the pen.

@@ -45,8 +45,9 @@ struct ScreenModel {
 void FeedScreen(ScreenModel& screen, uint8_t byte);
 void FeedScreen(ScreenModel& screen, const std::string& bytes);
 
-// Bytes that turn a terminal showing `from` into one showing `to`: every cell, the cursor and
-// the current attributes.
+// Bytes that turn a terminal showing `from` into one showing `to`: every cell as it looks
+// (a blank's foreground is not seen unless it is underlined, struck through or reversed), the
+// cursor and the current attributes.
 std::string ScreenDifference(const ScreenModel& from, const ScreenModel& to);
 
 // The shared model of what the caller sees (SendChar feeds it).

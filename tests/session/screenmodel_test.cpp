@@ -28,11 +28,19 @@ char At(const ScreenModel& s, int row, int column) {
   return static_cast<char>(s.Cells[row - 1][column - 1].Character);
 }
 
+// Cells as a terminal shows them: a plain blank shows only its background.
+bool LookAlike(const session::ScreenCell& a, const session::ScreenCell& b) {
+  if (a == b) return true;
+  const uint8_t seen = session::AttrUnderline | session::AttrStrike | session::AttrReverse;
+  return a.Character == ' ' && b.Character == ' ' && a.Attributes.Background == b.Attributes.Background &&
+         !((a.Attributes.Flags | b.Attributes.Flags) & seen);
+}
+
 // Where the two differ, as text for the failure message; empty when they are alike.
 std::string Unlike(const ScreenModel& a, const ScreenModel& b) {
   for (int r = 1; r <= session::ScreenRows; ++r)
     for (int c = 1; c <= session::ScreenColumns; ++c)
-      if (!(a.Cells[r - 1][c - 1] == b.Cells[r - 1][c - 1]))
+      if (!LookAlike(a.Cells[r - 1][c - 1], b.Cells[r - 1][c - 1]))
         return "cell " + std::to_string(r) + "," + std::to_string(c) + " '" + At(a, r, c) + "' vs '" +
                At(b, r, c) + "'";
   if (a.Row != b.Row || a.Column != b.Column)
