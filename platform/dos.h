@@ -58,8 +58,13 @@ int OpenFile(DosFile& f, const std::string& path, OpenMode mode);
 int ReadFile(DosFile& f, void* buffer, std::size_t count, std::size_t& got);  // got < count at end
 int WriteFile(DosFile& f, const void* data, std::size_t count);
 int SeekFile(DosFile& f, long position);
+// Reads at a position without moving the file's own position (one system call).
+int ReadFileAt(DosFile& f, long position, void* buffer, std::size_t count, std::size_t& got);
 long FilePosition(const DosFile& f);
 long FileSize(const DosFile& f);
+// A value that changes when the file is rewritten or replaced (its identity, size and time of
+// change), so that what was read of it may be kept while it stays the same; 0 when unknown.
+uint64_t FileStamp(const DosFile& f);
 int CloseFile(DosFile& f);
 bool IsDevice(const DosFile& f);  // a character device rather than a disk file
 bool FileExists(const std::string& path);

@@ -151,6 +151,21 @@ int ReadFile(DosFile& f, void* buffer, std::size_t count, std::size_t& got) {
   return 0;
 }
 
+int ReadFileAt(DosFile& f, long position, void* buffer, std::size_t count, std::size_t& got) {
+  got = 0;
+  if (f.Handle < 0) return ErrFileNotOpen;
+  if (position < 0) return ErrDiskRead;
+  auto* p = static_cast<char*>(buffer);
+  while (got < count) {
+    ssize_t n = pread(f.Handle, p + got, count - got, static_cast<off_t>(position) + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrDiskRead;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 int WriteFile(DosFile& f, const void* data, std::size_t count) {
   if (f.Handle < 0) return ErrFileNotOpen;
   auto* p = static_cast<const char*>(data);
@@ -173,6 +188,21 @@ int SeekFile(DosFile& f, long position) {
 long FilePosition(const DosFile& f) {
   if (f.Handle < 0) return -1;
   return static_cast<long>(lseek(f.Handle, 0, SEEK_CUR));
+}
+
+uint64_t FileStamp(const DosFile& f) {
+  struct stat st;
+  if (f.Handle < 0 || fstat(f.Handle, &st) != 0) return 0;
+  uint64_t stamp = 1469598103934665603ULL;  // FNV-1a over the fields
+  for (uint64_t field : {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                         static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_mtim.tv_sec),
+                         static_cast<uint64_t>(st.st_mtim.tv_nsec), static_cast<uint64_t>(st.st_ctim.tv_nsec)}) {
+    for (int i = 0; i < 8; ++i) {
+      stamp ^= (field >> (8 * i)) & 0xFF;
+      stamp *= 1099511628211ULL;
+    }
+  }
+  return stamp == 0 ? 1 : stamp;
 }
 
 long FileSize(const DosFile& f) {

@@ -20,7 +20,8 @@ namespace session {
 
 namespace {
 
-constexpr int IdlePassMs = 30;  // one pass of a key or line wait sleeps at most this long
+constexpr int IdlePassMs = 30;  // one pass of a wait for the line's room or for CTS
+constexpr int ChatPassMs = 60000;  // the chat has no clock: it wakes for keys and the line
 constexpr std::size_t FileBlockSize = 3072;
 constexpr uint16_t ReceiveRingSize = 128;
 constexpr uint16_t TransmitRingSize = 4096;
@@ -41,6 +42,19 @@ void WaitForClearToSend(int port) {
 int32_t SecondsSince(int32_t then, int32_t now) {
   int32_t d = now - then;
   return now < then ? d + 86400 : d;
+}
+
+// How long a key wait may sleep: until the minutes left can next change (used minutes are
+// rounded, so at each half minute of the call) or the idle time-out strikes. Keys, the line and
+// the carrier wake the sleep before that.
+int MillisecondsUntilTimeMoves() {
+  const int32_t now = SecondsSinceMidnight();
+  const int32_t elapsed = SecondsSince(DoorSession.SessionStart, now);
+  int32_t seconds = 60 - (elapsed + 30) % 60;
+  const int32_t idle = SecondsSince(DoorSession.IdleSince, now);
+  if (DoorConfig.IdleTimeout + 1 - idle < seconds) seconds = DoorConfig.IdleTimeout + 1 - idle;
+  if (seconds < 1) seconds = 1;
+  return static_cast<int>(seconds) * 1000;
 }
 
 [[noreturn]] void PortFailed(int port) {
@@ -110,7 +124,7 @@ uint8_t GetKey(int port, bool /*echo*/) {
     localKey = platform::KeyPressed();
     bool got = bbs::ComGetByte(port, received);
     if (got || localKey || DoorSession.MinutesRemaining == 0 || !carrier) break;
-    platform::IdleWait(IdlePassMs);
+    platform::IdleWait(MillisecondsUntilTimeMoves());
   }
   if (!localKey && carrier && DoorSession.MinutesRemaining > 0) return received;
   if (localKey) return platform::ReadKey();
@@ -188,7 +202,7 @@ void ChatMode(int port) {
       if (c == 13 || c == 10) SendLine(port, true, "");
       if (c == Esc) break;
     } else {
-      platform::IdleWait(IdlePassMs);
+      platform::IdleWait(ChatPassMs);
     }
   }
   platform::CrtWindow(1, 1, 80, 25);

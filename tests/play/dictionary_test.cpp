@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,49 @@ TEST(LookUpWord, ReadsAboutLog2OfTheRecords) {
       EXPECT_LE(play::LookUpRecordsRead - before, limit);
     }
   }
+}
+
+// One validation opens the file once: a dictionary removed after the opening is still read.
+TEST(LookUpWord, TheDictionaryOpenedForAValidationServesEveryWord) {
+  session::DoorConfig.DictionaryPath = WriteDictionary("held.dic", {"CAT", "DOG", "EMU"});
+  play::OpenDictionary();
+  ASSERT_TRUE(std::filesystem::remove(session::DoorConfig.DictionaryPath));
+  EXPECT_TRUE(play::LookUpWord("DOG"));
+  EXPECT_TRUE(play::LookUpWord("EMU"));
+  EXPECT_FALSE(play::LookUpWord("COW"));
+  play::CloseDictionary();
+  EXPECT_FALSE(play::LookUpWord("DOG"));  // closed: the file is gone
+}
+
+// The blocks read last are kept: the same word again reads nothing from the file, while every
+// look-up still counts the records it probes.
+TEST(LookUpWord, RecentBlocksComeFromMemory) {
+  std::vector<std::string> words;
+  for (int i = 0; i < 2000; ++i)
+    words.push_back(std::string(1, static_cast<char>('A' + i / 676)) + static_cast<char>('A' + i / 26 % 26) +
+                    static_cast<char>('A' + i % 26));
+  std::string path = WriteDictionary("blocks.dic", words);
+  ASSERT_TRUE(play::LookUpWordIn(path, "BCD"));
+  const uint64_t blocks = play::LookUpBlocksRead, records = play::LookUpRecordsRead;
+  EXPECT_TRUE(play::LookUpWordIn(path, "BCD"));
+  EXPECT_EQ(play::LookUpBlocksRead, blocks);
+  EXPECT_GT(play::LookUpRecordsRead, records);
+}
+
+// A dictionary rewritten in place, even to the same size, is read afresh.
+TEST(LookUpWord, ARewrittenDictionaryIsReadAfresh) {
+  std::string path = WriteDictionary("changed.dic", {"CAT", "DOG"});
+  EXPECT_TRUE(play::LookUpWordIn(path, "DOG"));
+  WriteDictionary("changed.dic", {"CAT", "DOT"});
+  EXPECT_FALSE(play::LookUpWordIn(path, "DOG"));
+  EXPECT_TRUE(play::LookUpWordIn(path, "DOT"));
+}
+
+// A file cut inside its last record holds only its whole records.
+TEST(LookUpWord, APartRecordAtTheEndIsNotRead) {
+  std::string bytes = Record("CAT") + Record("DOG") + Record("EMU").substr(0, 9);
+  std::string path = WriteFile("cut.dic", bytes);
+  ExpectLookUps(path, {{"CAT", true}, {"DOG", true}, {"EMU", false}});
 }
 
 }  // namespace
