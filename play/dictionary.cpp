@@ -23,7 +23,7 @@ namespace {
 // call, so the probes every look-up shares (the middle of the file and its halves) come from
 // memory. They are kept only while the file stays the same (its path and stamp).
 constexpr std::size_t BlockSize = 256 * DictionaryRecordSize;
-constexpr int CachedBlockCount = 8;
+constexpr int CachedBlockCount = 16;  // 64 KB: the path of one bisection fits
 
 struct CachedBlock {
   long Number = -1;  // -1: the slot is free
@@ -40,7 +40,9 @@ uint64_t useCount = 0;
 // The dictionary held open for one validation.
 platform::DosFile validationFile;
 std::string validationPath;
-bool validationOpen = false;
+bool validationWanted = false;  // between OpenDictionary and CloseDictionary
+bool validationOpen = false;    // opened at the first look-up of the validation
+long validationBytes = 0;
 
 void KeepCacheFor(const std::string& path, uint64_t stamp) {
   if (stamp != 0 && path == cachedPath && stamp == cachedStamp) return;
@@ -84,12 +86,13 @@ std::string ReadRecord(platform::DosFile& file, bool ownFile, long n) {
   ++LookUpRecordsRead;
   const uint8_t* bytes = block.Bytes + offset;
   std::size_t length = bytes[0] <= DictionaryWordCapacity ? bytes[0] : DictionaryWordCapacity;
-  return session::RemoveBlanks(std::string(reinterpret_cast<const char*>(bytes + 1), length));
+  std::string record(reinterpret_cast<const char*>(bytes + 1), length);
+  if (record.find_first_of(" \t") == std::string::npos) return record;  // the usual record
+  return session::RemoveBlanks(record);
 }
 
-bool Search(platform::DosFile& file, bool ownFile, const std::string& word) {
-  long size = platform::FileSize(file) / static_cast<long>(DictionaryRecordSize);
-  KeepCacheFor(file.Path, platform::FileStamp(file));
+bool Search(platform::DosFile& file, bool ownFile, long bytes, const std::string& word) {
+  long size = bytes / static_cast<long>(DictionaryRecordSize);
   // The records from lo up to (not including) hi may still hold the word.
   long lo = 0;
   long hi = size;
@@ -108,30 +111,42 @@ bool Search(platform::DosFile& file, bool ownFile, const std::string& word) {
   return found;
 }
 
+// A validation whose play forms no new word never opens the file.
+void OpenForValidation() {
+  validationWanted = false;
+  validationOpen = platform::OpenFile(validationFile, validationPath, platform::OpenMode::Read) == 0;
+  if (!validationOpen) return;
+  validationBytes = platform::FileSize(validationFile);
+  KeepCacheFor(validationFile.Path, platform::FileStamp(validationFile));
+}
+
 }  // namespace
 
 void OpenDictionary() {
   CloseDictionary();
   validationPath = session::DoorConfig.DictionaryPath;
-  validationOpen = platform::OpenFile(validationFile, validationPath, platform::OpenMode::Read) == 0;
+  validationWanted = true;
 }
 
 void CloseDictionary() {
   if (validationOpen) platform::CloseFile(validationFile);
   validationOpen = false;
+  validationWanted = false;
 }
 
 bool LookUpWordIn(const std::string& path, const std::string& word) {
   platform::DosFile file;
   if (platform::OpenFile(file, path, platform::OpenMode::Read) != 0) return false;
-  bool found = Search(file, true, word);
+  KeepCacheFor(file.Path, platform::FileStamp(file));
+  bool found = Search(file, true, platform::FileSize(file), word);
   platform::CloseFile(file);
   return found;
 }
 
 bool LookUpWord(const std::string& word) {
+  if (validationWanted && validationPath == session::DoorConfig.DictionaryPath) OpenForValidation();
   if (validationOpen && validationPath == session::DoorConfig.DictionaryPath)
-    return Search(validationFile, false, word);
+    return Search(validationFile, false, validationBytes, word);
   return LookUpWordIn(session::DoorConfig.DictionaryPath, word);
 }
 

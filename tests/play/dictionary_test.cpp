@@ -96,10 +96,12 @@ TEST(LookUpWord, ReadsAboutLog2OfTheRecords) {
   }
 }
 
-// One validation opens the file once: a dictionary removed after the opening is still read.
+// One validation opens the file once, at its first word: a dictionary removed after that is
+// still read for the other words.
 TEST(LookUpWord, TheDictionaryOpenedForAValidationServesEveryWord) {
   session::DoorConfig.DictionaryPath = WriteDictionary("held.dic", {"CAT", "DOG", "EMU"});
   play::OpenDictionary();
+  EXPECT_TRUE(play::LookUpWord("CAT"));
   ASSERT_TRUE(std::filesystem::remove(session::DoorConfig.DictionaryPath));
   EXPECT_TRUE(play::LookUpWord("DOG"));
   EXPECT_TRUE(play::LookUpWord("EMU"));
