@@ -62,9 +62,6 @@ int SeekFile(DosFile& f, long position);
 int ReadFileAt(DosFile& f, long position, void* buffer, std::size_t count, std::size_t& got);
 long FilePosition(const DosFile& f);
 long FileSize(const DosFile& f);
-// A value that changes when the file is rewritten or replaced (its identity, size and time of
-// change), so that what was read of it may be kept while it stays the same; 0 when unknown.
-uint64_t FileStamp(const DosFile& f);
 int CloseFile(DosFile& f);
 bool IsDevice(const DosFile& f);  // a character device rather than a disk file
 bool FileExists(const std::string& path);

@@ -190,21 +190,6 @@ long FilePosition(const DosFile& f) {
   return static_cast<long>(lseek(f.Handle, 0, SEEK_CUR));
 }
 
-uint64_t FileStamp(const DosFile& f) {
-  struct stat st;
-  if (f.Handle < 0 || fstat(f.Handle, &st) != 0) return 0;
-  uint64_t stamp = 1469598103934665603ULL;  // FNV-1a over the fields
-  for (uint64_t field : {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                         static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_mtim.tv_sec),
-                         static_cast<uint64_t>(st.st_mtim.tv_nsec), static_cast<uint64_t>(st.st_ctim.tv_nsec)}) {
-    for (int i = 0; i < 8; ++i) {
-      stamp ^= (field >> (8 * i)) & 0xFF;
-      stamp *= 1099511628211ULL;
-    }
-  }
-  return stamp == 0 ? 1 : stamp;
-}
-
 long FileSize(const DosFile& f) {
   struct stat st;
   if (f.Handle < 0 || fstat(f.Handle, &st) != 0) return -1;

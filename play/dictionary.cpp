@@ -19,9 +19,11 @@ uint64_t LookUpBlocksRead = 0;
 
 namespace {
 
-// The dictionary is read in blocks of 256 records; the few blocks read last are kept for the
-// call, so the probes every look-up shares (the middle of the file and its halves) come from
-// memory. They are kept only while the file stays the same (its path and stamp).
+// The dictionary is read in blocks of 256 records; the few blocks read last are kept while the
+// file stays open (one validation), so the probes its words share (the middle of the file and
+// its halves) come from memory. They are dropped at every opening: a dictionary rebuilt during
+// the call cannot be told apart reliably by its size and times, and a stale block would
+// refuse good words.
 constexpr std::size_t BlockSize = 256 * DictionaryRecordSize;
 constexpr int CachedBlockCount = 16;  // 64 KB: the path of one bisection fits
 
@@ -33,8 +35,6 @@ struct CachedBlock {
 };
 
 CachedBlock cache[CachedBlockCount];
-std::string cachedPath;
-uint64_t cachedStamp = 0;
 uint64_t useCount = 0;
 
 // The dictionary held open for one validation.
@@ -44,11 +44,8 @@ bool validationWanted = false;  // between OpenDictionary and CloseDictionary
 bool validationOpen = false;    // opened at the first look-up of the validation
 long validationBytes = 0;
 
-void KeepCacheFor(const std::string& path, uint64_t stamp) {
-  if (stamp != 0 && path == cachedPath && stamp == cachedStamp) return;
+void ForgetBlocks() {
   for (CachedBlock& block : cache) block.Number = -1;
-  cachedPath = path;
-  cachedStamp = stamp;
 }
 
 [[noreturn]] void ReadFailed(platform::DosFile& file, bool ownFile, int error) {
@@ -117,7 +114,7 @@ void OpenForValidation() {
   validationOpen = platform::OpenFile(validationFile, validationPath, platform::OpenMode::Read) == 0;
   if (!validationOpen) return;
   validationBytes = platform::FileSize(validationFile);
-  KeepCacheFor(validationFile.Path, platform::FileStamp(validationFile));
+  ForgetBlocks();
 }
 
 }  // namespace
@@ -137,7 +134,7 @@ void CloseDictionary() {
 bool LookUpWordIn(const std::string& path, const std::string& word) {
   platform::DosFile file;
   if (platform::OpenFile(file, path, platform::OpenMode::Read) != 0) return false;
-  KeepCacheFor(file.Path, platform::FileStamp(file));
+  ForgetBlocks();
   bool found = Search(file, true, platform::FileSize(file), word);
   platform::CloseFile(file);
   return found;

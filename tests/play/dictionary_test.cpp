@@ -110,19 +110,26 @@ TEST(LookUpWord, TheDictionaryOpenedForAValidationServesEveryWord) {
   EXPECT_FALSE(play::LookUpWord("DOG"));  // closed: the file is gone
 }
 
-// The blocks read last are kept: the same word again reads nothing from the file, while every
-// look-up still counts the records it probes.
+// While a validation holds the dictionary, the blocks read last are kept: the same word again
+// reads nothing from the file, while every look-up still counts the records it probes. The
+// next opening reads afresh.
 TEST(LookUpWord, RecentBlocksComeFromMemory) {
   std::vector<std::string> words;
   for (int i = 0; i < 2000; ++i)
     words.push_back(std::string(1, static_cast<char>('A' + i / 676)) + static_cast<char>('A' + i / 26 % 26) +
                     static_cast<char>('A' + i % 26));
-  std::string path = WriteDictionary("blocks.dic", words);
-  ASSERT_TRUE(play::LookUpWordIn(path, "BCD"));
+  session::DoorConfig.DictionaryPath = WriteDictionary("blocks.dic", words);
+  play::OpenDictionary();
+  ASSERT_TRUE(play::LookUpWord("BCD"));
   const uint64_t blocks = play::LookUpBlocksRead, records = play::LookUpRecordsRead;
-  EXPECT_TRUE(play::LookUpWordIn(path, "BCD"));
+  EXPECT_TRUE(play::LookUpWord("BCD"));
   EXPECT_EQ(play::LookUpBlocksRead, blocks);
   EXPECT_GT(play::LookUpRecordsRead, records);
+  play::CloseDictionary();
+  play::OpenDictionary();
+  EXPECT_TRUE(play::LookUpWord("BCD"));
+  EXPECT_GT(play::LookUpBlocksRead, blocks);
+  play::CloseDictionary();
 }
 
 // A dictionary rewritten in place, even to the same size, is read afresh.
