@@ -209,6 +209,26 @@ TEST_F(ScreenUpdate, OnlyTheChangeGoesOutAndTheModelFollows) {
   EXPECT_EQ(Unlike(session::CallerScreen, Shown(std::string(Picture) + "\x1b[13;71H85")), "");
 }
 
+// The status line is drawn on the sysop's screen alone: during a composed update it waits
+// until the update went out, and then the sysop's cursor and colours are put back where the
+// caller's are, so that relative moves after it land on the same cell on both screens.
+TEST_F(ScreenUpdate, TheStatusLineFollowsTheUpdateAndTheSysopsCursorIsPutBack) {
+  Send(Picture);
+  platform::testing::TakeConsoleOutput();
+  session::BeginScreenUpdate();
+  Send(Picture);
+  session::ShowStatusLine();
+  Send("\x1b[13;71H85");
+  session::EndScreenUpdate();
+  const std::string out = platform::testing::TakeConsoleOutput();
+  ASSERT_EQ(out.substr(0, 2), "\b5");
+  const std::size_t status = out.find("[F10]=Chat Mode");
+  EXPECT_NE(status, std::string::npos);
+  const std::string back = "\x1b[13;73H\x1b[0;1;33m";
+  ASSERT_GE(out.size(), back.size());
+  EXPECT_EQ(out.substr(out.size() - back.size()), back);
+}
+
 TEST_F(ScreenUpdate, WholeRedrawsAndUnknownScreensSendTheBytesAsTheyAre) {
   // Before the door has cleared the screen nothing is known of it.
   session::BeginScreenUpdate();
