@@ -205,95 +205,99 @@ std::string FlagAndColourCodes(const ScreenAttributes& base, const ScreenAttribu
   return list;
 }
 
-struct Writer {
-  ScreenModel Live;  // what the terminal shows as the bytes so far leave it
-  const ScreenModel& Target;
+// A difference being written: what the terminal shows as the bytes so far leave it.
+struct DifferenceWriting {
+  ScreenModel Live;
+  const ScreenModel* Target;
   std::string Out;
-
-  void Send(const std::string& bytes) {
-    Out += bytes;
-    FeedScreen(Live, bytes);
-  }
-
-  const ScreenCell& Want(int row, int column) const { return Target.Cells[row - 1][column - 1]; }
-  bool Same(int row, int column) const { return LookAlike(Live.Cells[row - 1][column - 1], Want(row, column)); }
-
-  // The cheapest way to the cell: an absolute move, relative moves, a carriage return, or
-  // drawing again the cells on the way when they already show what they should in the pen.
-  std::string MoveTo(int row, int column) const {
-    const int r = Live.Row, c = Live.Column;
-    if (Live.CursorKnown && r == row && c == column) return "";
-    std::string best = Absolute(row, column);
-    if (!Live.CursorKnown) return best;
-    std::string vertical;
-    if (row < r) vertical = RelativeMove(r - row, 'A');
-    if (row > r) vertical = Shorter(RelativeMove(row - r, 'B'), Repeat("\n", row - r));
-    auto across = [&](int from) {
-      if (from == column) return std::string();
-      if (column < from) return Shorter(RelativeMove(from - column, 'D'), Repeat("\b", from - column));
-      std::string move = RelativeMove(column - from, 'C');
-      if (column - from <= static_cast<int>(move.size())) {
-        std::string redraw;
-        for (int k = from; k < column; ++k) {
-          const ScreenCell& cell = Want(row, k);
-          if (!(cell.Attributes == Live.Pen) || !Same(row, k) || cell.Character < 32 || cell.Character == 127) {
-            redraw.clear();
-            break;
-          }
-          redraw += static_cast<char>(cell.Character);
-          if (k == column - 1) return Shorter(move, redraw);
-        }
-      }
-      return move;
-    };
-    std::string carriage = "\r" + vertical + (column > 1 ? RelativeMove(column - 1, 'C') : "");
-    best = Shorter(best, carriage);
-    if (c <= ScreenColumns) best = Shorter(best, vertical + across(c));
-    return best;
-  }
-
-  // Erasing to the end of the line pays when the rest of the row is blank in one colour and
-  // enough of it must change.
-  bool TryErase(int row, int column) {
-    const ScreenAttributes blank = Want(row, column).Attributes;
-    int changed = 0;
-    for (int k = column; k <= ScreenColumns; ++k) {
-      const ScreenCell& cell = Want(row, k);
-      if (cell.Character != ' ' || !(cell.Attributes == blank)) return false;
-      if (!Same(row, k)) ++changed;
-    }
-    const std::string erase = Rendition(Live.Pen, blank) + "\x1b[K";
-    if (changed <= static_cast<int>(erase.size())) return false;
-    Send(MoveTo(row, column));
-    Send(erase);
-    return true;
-  }
-
-  void Cell(int row, int column) {
-    Send(MoveTo(row, column));
-    const ScreenCell& cell = Want(row, column);
-    Send(Rendition(Live.Pen, cell.Attributes));
-    if (cell.Character < 32 || cell.Character == 127 || cell.Character == Esc) {
-      // A control byte cannot be drawn; the cell is erased and drawn blank instead.
-      Send(" ");
-    } else {
-      Send(std::string(1, static_cast<char>(cell.Character)));
-    }
-  }
-
-  void Finish() {
-    if (Target.Column > ScreenColumns) {
-      // The cursor waits behind column 80: only drawing that cell again puts it there.
-      const ScreenCell& cell = Want(Target.Row, ScreenColumns);
-      Send(MoveTo(Target.Row, ScreenColumns));
-      Send(Rendition(Live.Pen, cell.Attributes));
-      Send(std::string(1, static_cast<char>(cell.Character)));
-    } else {
-      Send(MoveTo(Target.Row, Target.Column));
-    }
-    Send(Rendition(Live.Pen, Target.Pen));
-  }
 };
+
+void Emit(DifferenceWriting& w, const std::string& bytes) {
+  w.Out += bytes;
+  FeedScreen(w.Live, bytes);
+}
+
+const ScreenCell& Want(const DifferenceWriting& w, int row, int column) {
+  return w.Target->Cells[row - 1][column - 1];
+}
+
+bool Same(const DifferenceWriting& w, int row, int column) {
+  return LookAlike(w.Live.Cells[row - 1][column - 1], Want(w, row, column));
+}
+
+// The cheapest way to the cell: an absolute move, relative moves, a carriage return, or
+// drawing again the cells on the way when they already show what they should in the pen.
+std::string MoveTo(const DifferenceWriting& w, int row, int column) {
+  const ScreenModel& live = w.Live;
+  const int r = live.Row, c = live.Column;
+  if (live.CursorKnown && r == row && c == column) return "";
+  std::string best = Absolute(row, column);
+  if (!live.CursorKnown) return best;
+  std::string vertical;
+  if (row < r) vertical = RelativeMove(r - row, 'A');
+  if (row > r) vertical = Shorter(RelativeMove(row - r, 'B'), Repeat("\n", row - r));
+  auto across = [&](int from) {
+    if (from == column) return std::string();
+    if (column < from) return Shorter(RelativeMove(from - column, 'D'), Repeat("\b", from - column));
+    std::string move = RelativeMove(column - from, 'C');
+    if (column - from <= static_cast<int>(move.size())) {
+      std::string redraw;
+      for (int k = from; k < column; ++k) {
+        const ScreenCell& cell = Want(w, row, k);
+        if (!(cell.Attributes == live.Pen) || !Same(w, row, k) || cell.Character < 32 || cell.Character == 127) {
+          redraw.clear();
+          break;
+        }
+        redraw += static_cast<char>(cell.Character);
+        if (k == column - 1) return Shorter(move, redraw);
+      }
+    }
+    return move;
+  };
+  std::string carriage = "\r" + vertical + (column > 1 ? RelativeMove(column - 1, 'C') : "");
+  best = Shorter(best, carriage);
+  if (c <= ScreenColumns) best = Shorter(best, vertical + across(c));
+  return best;
+}
+
+// Erasing to the end of the line pays when the rest of the row is blank in one colour and
+// enough of it must change.
+bool TryErase(DifferenceWriting& w, int row, int column) {
+  const ScreenAttributes blank = Want(w, row, column).Attributes;
+  int changed = 0;
+  for (int k = column; k <= ScreenColumns; ++k) {
+    const ScreenCell& cell = Want(w, row, k);
+    if (cell.Character != ' ' || !(cell.Attributes == blank)) return false;
+    if (!Same(w, row, k)) ++changed;
+  }
+  const std::string erase = Rendition(w.Live.Pen, blank) + "\x1b[K";
+  if (changed <= static_cast<int>(erase.size())) return false;
+  Emit(w, MoveTo(w, row, column));
+  Emit(w, erase);
+  return true;
+}
+
+void DrawCell(DifferenceWriting& w, int row, int column) {
+  Emit(w, MoveTo(w, row, column));
+  const ScreenCell& cell = Want(w, row, column);
+  Emit(w, Rendition(w.Live.Pen, cell.Attributes));
+  // The model keeps only printable characters, so the cell's is one.
+  Emit(w, std::string(1, static_cast<char>(cell.Character)));
+}
+
+void FinishWriting(DifferenceWriting& w) {
+  const ScreenModel& target = *w.Target;
+  if (target.Column > ScreenColumns) {
+    // The cursor waits behind column 80: only drawing that cell again puts it there.
+    const ScreenCell& cell = Want(w, target.Row, ScreenColumns);
+    Emit(w, MoveTo(w, target.Row, ScreenColumns));
+    Emit(w, Rendition(w.Live.Pen, cell.Attributes));
+    Emit(w, std::string(1, static_cast<char>(cell.Character)));
+  } else {
+    Emit(w, MoveTo(w, target.Row, target.Column));
+  }
+  Emit(w, Rendition(w.Live.Pen, target.Pen));
+}
 
 void SendBytes(const std::string& bytes) {
   SendText(DoorSession.ComPort, DoorSession.LocalEcho, bytes);
@@ -363,16 +367,16 @@ void FeedScreen(ScreenModel& screen, const std::string& bytes) {
 }
 
 std::string ScreenDifference(const ScreenModel& from, const ScreenModel& to) {
-  Writer w{from, to, {}};
+  DifferenceWriting w{from, &to, {}};
   w.Live.EscapeState = 0;
   for (int row = 1; row <= ScreenRows; ++row) {
     for (int column = 1; column <= ScreenColumns; ++column) {
-      if (w.Same(row, column)) continue;
-      if (w.TryErase(row, column)) break;
-      w.Cell(row, column);
+      if (Same(w, row, column)) continue;
+      if (TryErase(w, row, column)) break;
+      DrawCell(w, row, column);
     }
   }
-  w.Finish();
+  FinishWriting(w);
   return w.Out;
 }
 
