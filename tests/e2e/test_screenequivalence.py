@@ -3,7 +3,8 @@
 Two doors run side by side on the same seeded game, one with LEXIDOOR_WHOLE_REDRAW=1 and one
 without, each with a remote caller on loopback and the sysop's screen in a pty. Both get the
 same keys: plays, a refused word, tiles off the line, take-backs, a letter not on the rack,
-undo, the history, the help, a discard, the colour switch and a refused pass. After every step
+undo, the history, the help, a discard, the colour switch, a refused pass, and the view of a
+game with its history. After every step
 each caller's screen and each sysop's screen are read through pyte, and every cell (character
 and attributes), the cursor and the current attributes must be alike in the two runs. The
 same again for a caller without colour. The difference run must also send far fewer bytes."""
@@ -58,6 +59,11 @@ STEPS = [
     ("discard done", b"\r", "min Remain) Your Command?"),
     ("undo the discard", b"U", "min Remain) Your Command?"),
     ("pass refused", b"SN", "min Remain) Your Command?"),
+    ("leave the game screen", b"Q", None),
+    ("view game 1", b"V1", "Your Command? [L/Q]:"),
+    ("history of the viewed game", b"L", "Press Any Key"),
+    ("back to the viewed game", b" ", "Your Command? [L/Q]:"),
+    ("leave the view", b"Q", None),
 ]
 
 
@@ -156,7 +162,7 @@ class ScreenEquivalenceTest(unittest.TestCase):
                 b = snapshot(getattr(changes, side).screen)
                 self.assertTrue(a == b, f"after {name!r}, {side}'s screen: {first_difference(a, b)}")
         for run in runs:
-            run.caller.send(b"QQ")
+            run.caller.send(b"Q")
             self.assertEqual(run.sysop.wait_exit(15), 0)
         sent_whole, sent_changes = len(whole.caller.data), len(changes.caller.data)
         self.assertLess(sent_changes, sent_whole * 0.7, (sent_changes, sent_whole))
