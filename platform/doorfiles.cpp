@@ -1,5 +1,5 @@
 // The door directory's lock: an open-file-description lock on "Lexicade.Lck", taken with a
-// bounded wait. The grouping of changes lives in files.cpp beside the files it gathers.
+// bounded wait. The grouping of changes lives in filechanges.cpp.
 #include "platform/doorfiles.h"
 
 #include <fcntl.h>
@@ -67,12 +67,5 @@ void UnlockDoorFiles() {
 }
 
 bool DoorFilesLocked() { return LockFd >= 0; }
-
-// Until the journal is built, changes are applied as they are made.
-void BeginFileChanges() {}
-int CommitFileChanges() { return 0; }
-void DiscardFileChanges() {}
-bool FileChangesPending() { return false; }
-void RecoverFileChanges() {}
 
 }  // namespace platform
