@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/dos.h"
+#include "platform/filechanges.h"
 
 namespace platform {
 namespace {
@@ -30,6 +31,12 @@ bool TryLock(int fd, short type) {
 
 bool LockDoorFiles(DoorLock kind) {
   if (LockFd >= 0) UnlockDoorFiles();
+  // A reader must not see the half-applied changes of a door that died: the journal it left
+  // is completed first, under the exclusive lock that needs.
+  if (kind == DoorLock::Shared && access(FileChangesJournalName, F_OK) == 0) {
+    if (!LockDoorFiles(DoorLock::Exclusive)) return false;
+    UnlockDoorFiles();
+  }
   std::string path = ResolvePath(DoorLockFileName);
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return false;

@@ -361,3 +361,26 @@ TEST_F(FileChangesTest, OnlyTheTemporariesOfDeadDoorsAreStrays) {
   expected.insert(kept.begin(), kept.end());
   EXPECT_EQ(Names(), expected);
 }
+
+TEST_F(FileChangesTest, TheDoorLockCompletesAJournalAndGroupsTheChangesMadeUnderIt) {
+  for (platform::DoorLock kind : {platform::DoorLock::Shared, platform::DoorLock::Exclusive}) {
+    SCOPED_TRACE(kind == platform::DoorLock::Shared ? "shared" : "exclusive");
+    const std::string temp = ".GameFil.1.lxt" + std::to_string(DeadProcess()) + ".a1B2c3";
+    WriteBytes("GameFil.1", "old game");
+    WriteBytes(temp, "new game");
+    WriteBytes(JournalName, Journal({{'R', temp, "GameFil.1"}, {'D', "", "GameFil.9"}}));
+    ASSERT_TRUE(platform::LockDoorFiles(kind));
+    EXPECT_EQ(ReadBytes("GameFil.1"), "new game");  // a reader sees the finished change
+    EXPECT_FALSE(Exists(JournalName));
+    EXPECT_EQ(platform::FileChangesPending(), false);
+    platform::UnlockDoorFiles();
+  }
+  ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
+  ASSERT_EQ(platform::SaveFileAtomic("GameFil.1", "locked game", 11), 0);
+  ASSERT_EQ(platform::SaveFileAtomic("Lexigam.Ndx", "locked index", 12), 0);
+  EXPECT_EQ(ReadBytes("GameFil.1"), "new game");
+  platform::UnlockDoorFiles();
+  EXPECT_EQ(ReadBytes("GameFil.1"), "locked game");
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), "locked index");
+  EXPECT_EQ(Names(), (std::set<std::string>{"GameFil.1", "Lexicade.Lck", "Lexigam.Ndx", "Removed.Dat"}));
+}
