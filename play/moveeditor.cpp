@@ -160,10 +160,7 @@ void CloseAcceptedPlay() {
   CommitPremiums();
   if (store::Bag.empty() && rackEmpty) {
     store::GameCompleted = true;
-    lobby::ApplyFinalScores();
-    session::DoorSession.GamesChanged = true;
-    store::SaveGame(store::SelectedGame);
-    lobby::RecordHighScorer();
+    FinishPlayedOutGame();
   }
 }
 
