@@ -32,8 +32,8 @@ bool TryLock(int fd, short type) {
 bool LockDoorFiles(DoorLock kind) {
   if (LockFd >= 0) UnlockDoorFiles();
   // A reader must not see the half-applied changes of a door that died: the journal it left
-  // is completed first, under the exclusive lock that needs.
-  if (kind == DoorLock::Shared && access(FileChangesJournalName, F_OK) == 0) {
+  // is completed first (and its temporaries removed), under the exclusive lock that needs.
+  if (kind == DoorLock::Shared && FileChangesLeftBehind()) {
     if (!LockDoorFiles(DoorLock::Exclusive)) return false;
     UnlockDoorFiles();
   }

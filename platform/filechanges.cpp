@@ -141,16 +141,20 @@ bool ProcessGone(long pid) {
   return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-void RemoveStrayTemporaries(const std::string& directory) {
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return;
+std::vector<std::string> StrayTemporaries(const std::string& directory) {
   std::vector<std::string> strays;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return strays;
   while (dirent* entry = readdir(dir)) {
     const long owner = TemporaryOwner(entry->d_name);
     if (owner > 0 && ProcessGone(owner)) strays.push_back(entry->d_name);
   }
   closedir(dir);
-  for (const std::string& name : strays) unlink((directory + "/" + name).c_str());
+  return strays;
+}
+
+void RemoveStrayTemporaries(const std::string& directory) {
+  for (const std::string& name : StrayTemporaries(directory)) unlink((directory + "/" + name).c_str());
 }
 
 bool ReadJournal(std::string& bytes, bool& present) {
@@ -355,6 +359,15 @@ int CommitFileChanges() {
   for (const std::string& directory : touched) SyncDirectory(directory);
   unlink(FileChangesJournalName);
   return 0;
+}
+
+bool FileChangesLeftBehind() {
+  if (access(FileChangesJournalName, F_OK) == 0) return true;
+  std::set<std::string> searched(Directories);
+  searched.insert(".");
+  for (const std::string& directory : searched)
+    if (!StrayTemporaries(directory).empty()) return true;
+  return false;
 }
 
 void RecoverFileChanges() {

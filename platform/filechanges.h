@@ -23,6 +23,9 @@ void GatherSave(const std::string& resolved, const std::string& target, const vo
                 std::size_t count);
 void GatherDelete(const std::string& resolved);
 
+// A journal or a stray temporary file that RecoverFileChanges would deal with.
+bool FileChangesLeftBehind();
+
 // Writes the contents to a new temporary file beside target, with target's permissions (or
 // those a new file gets), and makes it durable; 0 and the temporary's path, or an error number
 // with nothing left behind.

@@ -372,6 +372,12 @@ TEST_F(FileChangesTest, TheDoorLockCompletesAJournalAndGroupsTheChangesMadeUnder
     ASSERT_TRUE(platform::LockDoorFiles(kind));
     EXPECT_EQ(ReadBytes("GameFil.1"), "new game");  // a reader sees the finished change
     EXPECT_FALSE(Exists(JournalName));
+    platform::UnlockDoorFiles();
+    // A stray alone, with no journal, goes too.
+    const std::string stray = ".Removed.Dat.lxt" + std::to_string(DeadProcess()) + ".zzzzzz";
+    WriteBytes(stray, "x");
+    ASSERT_TRUE(platform::LockDoorFiles(kind));
+    EXPECT_FALSE(Exists(stray));
     EXPECT_EQ(platform::FileChangesPending(), false);
     platform::UnlockDoorFiles();
   }
