@@ -153,8 +153,12 @@ std::vector<std::string> StrayTemporaries(const std::string& directory) {
   return strays;
 }
 
-void RemoveStrayTemporaries(const std::string& directory) {
-  for (const std::string& name : StrayTemporaries(directory)) unlink((directory + "/" + name).c_str());
+// keep: temporaries that a journal still to be completed renames.
+void RemoveStrayTemporaries(const std::string& directory, const std::set<std::string>& keep) {
+  for (const std::string& name : StrayTemporaries(directory)) {
+    const std::string path = directory + "/" + name;
+    if (keep.count(path) == 0) unlink(path.c_str());
+  }
 }
 
 bool ReadJournal(std::string& bytes, bool& present) {
@@ -178,17 +182,22 @@ bool ReadJournal(std::string& bytes, bool& present) {
   return true;
 }
 
-// Renames and deletions of a durable journal; each may already have been done.
-void ApplyEntries(const std::vector<JournalEntry>& entries, std::set<std::string>& touched) {
+// Renames and deletions of a durable journal; each may already have been done. 0, or the
+// error of the first that failed (the others are still tried).
+int ApplyEntries(const std::vector<JournalEntry>& entries, std::set<std::string>& touched) {
+  int first = 0;
   for (const JournalEntry& e : entries) {
     touched.insert(DirectoryOf(e.Target));
+    struct stat st;
     if (e.Kind == RenameEntry) {
-      struct stat st;
-      if (lstat(e.Temporary.c_str(), &st) == 0) rename(e.Temporary.c_str(), e.Target.c_str());
-    } else {
-      unlink(e.Target.c_str());
+      if (lstat(e.Temporary.c_str(), &st) == 0 && rename(e.Temporary.c_str(), e.Target.c_str()) != 0 &&
+          first == 0)
+        first = FileError(errno, e.Target);
+    } else if (unlink(e.Target.c_str()) != 0 && errno != ENOENT && first == 0) {
+      first = FileError(errno, e.Target);
     }
   }
+  return first;
 }
 
 FileChange* FindChange(const std::string& resolved) {
@@ -355,10 +364,12 @@ int CommitFileChanges() {
   touched.insert(".");
   for (const JournalEntry& e : entries) touched.insert(DirectoryOf(e.Target));
   for (const std::string& directory : touched) SyncDirectory(directory);
-  ApplyEntries(entries, touched);
+  error = ApplyEntries(entries, touched);
   for (const std::string& directory : touched) SyncDirectory(directory);
-  unlink(FileChangesJournalName);
-  return 0;
+  // A change that could not be applied whole stays in the journal, for the next door to
+  // complete: the files are never left half-changed with the journal gone.
+  if (error == 0) unlink(FileChangesJournalName);
+  return error;
 }
 
 bool FileChangesLeftBehind() {
@@ -373,22 +384,30 @@ bool FileChangesLeftBehind() {
 void RecoverFileChanges() {
   std::set<std::string> searched(Directories);
   searched.insert(".");
+  std::set<std::string> keep;
   std::string bytes;
   bool present = false;
   if (ReadJournal(bytes, present) && present) {
     std::vector<JournalEntry> entries;
     std::set<std::string> touched;
+    bool done = true;
     if (DecodeJournal(bytes, entries)) {
-      ApplyEntries(entries, touched);
+      done = ApplyEntries(entries, touched) == 0;
       touched.insert(".");
       for (const std::string& directory : touched) SyncDirectory(directory);
     }
     // A torn journal was never the moment of any change: the old files stand, and its
-    // temporaries are strays like any other.
-    unlink(FileChangesJournalName);
+    // temporaries are strays like any other. One that still cannot be applied is kept,
+    // with the temporaries it renames.
+    if (done) {
+      unlink(FileChangesJournalName);
+    } else {
+      for (const JournalEntry& e : entries)
+        if (!e.Temporary.empty()) keep.insert(e.Temporary);
+    }
     for (const std::string& directory : touched) searched.insert(directory);
   }
-  for (const std::string& directory : searched) RemoveStrayTemporaries(directory);
+  for (const std::string& directory : searched) RemoveStrayTemporaries(directory, keep);
 }
 
 }  // namespace platform

@@ -390,3 +390,24 @@ TEST_F(FileChangesTest, TheDoorLockCompletesAJournalAndGroupsTheChangesMadeUnder
   EXPECT_EQ(ReadBytes("Lexigam.Ndx"), "locked index");
   EXPECT_EQ(Names(), (std::set<std::string>{"GameFil.1", "Lexicade.Lck", "Lexigam.Ndx", "Removed.Dat"}));
 }
+
+TEST_F(FileChangesTest, AChangeThatCannotBeAppliedWholeStaysInTheJournalUntilItIs) {
+  platform::BeginFileChanges();
+  ASSERT_EQ(platform::SaveFileAtomic("GameFil.1", "new game", 8), 0);
+  ASSERT_EQ(platform::SaveFileAtomic("Lexigam.Ndx", "new index", 9), 0);
+  // Between the decision and the commit the index's name comes to hold a directory, so its
+  // rename fails after the journal was made durable.
+  fs::remove("Lexigam.Ndx");
+  fs::create_directory("Lexigam.Ndx");
+  EXPECT_EQ(platform::CommitFileChanges(), platform::ErrAccessDenied);
+  EXPECT_EQ(ReadBytes("GameFil.1"), "new game");
+  EXPECT_TRUE(Exists(JournalName));
+
+  platform::RecoverFileChanges();  // still in the way: nothing is given up
+  EXPECT_TRUE(Exists(JournalName));
+  fs::remove("Lexigam.Ndx");
+  platform::RecoverFileChanges();
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), "new index");
+  EXPECT_EQ(ReadBytes("GameFil.1"), "new game");
+  EXPECT_EQ(Names(), OldNames());
+}
