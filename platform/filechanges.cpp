@@ -55,7 +55,7 @@ void PutWord(std::string& out, uint32_t value) {
 }
 
 bool GetWord(const std::string& in, std::size_t& at, uint32_t& value) {
-  if (in.size() - at < 4 || at > in.size()) return false;
+  if (at > in.size() || in.size() - at < 4) return false;
   value = 0;
   for (int k = 0; k < 4; ++k) value |= static_cast<uint32_t>(static_cast<unsigned char>(in[at + k])) << (8 * k);
   at += 4;
@@ -200,9 +200,24 @@ int ApplyEntries(const std::vector<JournalEntry>& entries, std::set<std::string>
   return first;
 }
 
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The exact spelling first; a file the group made new has no spelling on disk to resolve
+// to yet, so another spelling of it is matched ignoring case, as the disk would.
 FileChange* FindChange(const std::string& resolved) {
   for (FileChange& c : Changes)
     if (c.Resolved == resolved) return &c;
+  for (FileChange& c : Changes)
+    if (SameIgnoringCase(c.Resolved, resolved)) return &c;
   return nullptr;
 }
 
@@ -339,15 +354,17 @@ int CommitFileChanges() {
       unlink(e.Temporary.c_str());
       return error;
     }
-    if (e.Kind == DeleteEntry) unlink(e.Target.c_str());
+    if (e.Kind == DeleteEntry && unlink(e.Target.c_str()) != 0 && errno != ENOENT)
+      return FileError(errno, e.Target);
     SyncDirectory(DirectoryOf(e.Target));
     return 0;
   }
 
   // The journal is the moment of the change: until it is whole and durable nothing has
   // changed, and once it is, the next door completes it whatever happens here.
+  // A journal still there is one that its door could not complete: it is never overwritten.
   const std::string journal = EncodeJournal(entries);
-  int fd = open(FileChangesJournalName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = open(FileChangesJournalName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   int error = fd < 0 ? FileError(errno, FileChangesJournalName) : 0;
   if (fd >= 0) {
     DosFile f;
@@ -357,7 +374,7 @@ int CommitFileChanges() {
     if (close(fd) != 0 && error == 0) error = ErrDiskWrite;
   }
   if (error != 0) {
-    unlink(FileChangesJournalName);
+    if (fd >= 0) unlink(FileChangesJournalName);
     RemoveTemporaries(entries);
     return error;
   }

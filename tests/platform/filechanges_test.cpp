@@ -129,7 +129,7 @@ TEST_F(FileChangesTest, ReadsSeeTheGroupAndTheDiskSeesItOnlyOnCommit) {
   EXPECT_EQ(Text("gamefil.1"), "new game");
   EXPECT_EQ(Text("Lexigam.Ndx"), "new index");
   EXPECT_EQ(Text("GameFil.2"), "made");
-  EXPECT_TRUE(platform::FileExists("GameFil.2"));
+  EXPECT_TRUE(platform::FileExists("GAMEFIL.2"));  // a file not on disk yet, whatever its case
   EXPECT_FALSE(platform::FileExists("Removed.Dat"));
   std::string ignored;
   EXPECT_EQ(platform::ReadWholeFile("Removed.Dat", ignored), platform::ErrFileNotFound);
@@ -405,6 +405,13 @@ TEST_F(FileChangesTest, AChangeThatCannotBeAppliedWholeStaysInTheJournalUntilItI
 
   platform::RecoverFileChanges();  // still in the way: nothing is given up
   EXPECT_TRUE(Exists(JournalName));
+  // Nor is it overwritten by the next change, which is refused whole.
+  platform::BeginFileChanges();
+  ASSERT_EQ(platform::SaveFileAtomic("GameFil.1", "newer game", 10), 0);
+  ASSERT_EQ(platform::SaveFileAtomic("Removed.Dat", "new removed", 11), 0);
+  EXPECT_EQ(platform::CommitFileChanges(), platform::ErrAccessDenied);
+  EXPECT_EQ(ReadBytes("GameFil.1"), "new game");
+  EXPECT_EQ(ReadBytes("Removed.Dat"), "old removed");
   fs::remove("Lexigam.Ndx");
   platform::RecoverFileChanges();
   EXPECT_EQ(ReadBytes("Lexigam.Ndx"), "new index");
