@@ -14,13 +14,24 @@ import hashlib
 import os
 import re
 import shutil
+import subprocess
 import tempfile
 import unittest
 
 from doorterm import DOOR_BINARY, DoorExited, DoorTerm, make_door_dir
 from test_play import game_bytes, index_bytes
 
-STRACE = shutil.which("strace")
+def usable_strace():
+    """strace, if it is installed and may trace here (a container can forbid ptrace)."""
+    path = shutil.which("strace")
+    if path is None:
+        return None
+    probe = subprocess.run([path, "-qq", "-o", "/dev/null", "true"], capture_output=True,
+                           timeout=30)
+    return path if probe.returncode == 0 else None
+
+
+STRACE = usable_strace()
 JOURNAL = "Lexicade.Jnl"
 SYSCALLS = ("fsync", "rename", "renameat", "renameat2", "unlink", "unlinkat")
 # The files that hold the games; the rest of the door directory is never written by a save.
@@ -188,7 +199,7 @@ def is_group_start(events, i):
     return temp_fsync(i) and (i == 0 or not temp_fsync(i - 1))
 
 
-@unittest.skipUnless(STRACE, "strace is not installed")
+@unittest.skipUnless(STRACE, "strace is not installed or may not trace here")
 class CrashTest(unittest.TestCase):
 
     def setUp(self):
@@ -274,7 +285,7 @@ class CrashTest(unittest.TestCase):
         self.assertEqual(states[-1]["GameFil.1"][2418:2420], (2).to_bytes(2, "little"))
 
 
-@unittest.skipUnless(STRACE, "strace is not installed")
+@unittest.skipUnless(STRACE, "strace is not installed or may not trace here")
 class FullDiskTest(unittest.TestCase):
 
     def test_a_full_disk_leaves_the_old_files_and_says_so(self):
