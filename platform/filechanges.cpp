@@ -57,7 +57,8 @@ void PutWord(std::string& out, uint32_t value) {
 bool GetWord(const std::string& in, std::size_t& at, uint32_t& value) {
   if (at > in.size() || in.size() - at < 4) return false;
   value = 0;
-  for (int k = 0; k < 4; ++k) value |= static_cast<uint32_t>(static_cast<unsigned char>(in[at + k])) << (8 * k);
+  for (int k = 0; k < 4; ++k)
+    value |= static_cast<uint32_t>(static_cast<unsigned char>(in[at + k])) << (8 * k);
   at += 4;
   return true;
 }
@@ -98,7 +99,8 @@ bool DecodeJournal(const std::string& bytes, std::vector<JournalEntry>& entries)
     return false;
   std::size_t at = bytes.size() - 4;
   uint32_t stored = 0;
-  if (!GetWord(bytes, at, stored) || stored != Crc32(bytes.substr(0, bytes.size() - 4))) return false;
+  if (!GetWord(bytes, at, stored) || stored != Crc32(bytes.substr(0, bytes.size() - 4)))
+    return false;
   const std::string body = bytes.substr(0, bytes.size() - 4);
   at = sizeof JournalMagic;
   uint32_t count = 0;
@@ -131,7 +133,8 @@ long TemporaryOwner(const std::string& name) {
   std::string::size_type mark = head.rfind(TemporaryMark);
   if (mark == std::string::npos || mark < 2) return 0;
   const std::string digits = head.substr(mark + 4);
-  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+  if (digits.empty() || digits.size() > 9 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
     return 0;
   return std::atol(digits.c_str());
 }
@@ -190,8 +193,8 @@ int ApplyEntries(const std::vector<JournalEntry>& entries, std::set<std::string>
     touched.insert(DirectoryOf(e.Target));
     struct stat st;
     if (e.Kind == RenameEntry) {
-      if (lstat(e.Temporary.c_str(), &st) == 0 && rename(e.Temporary.c_str(), e.Target.c_str()) != 0 &&
-          first == 0)
+      const bool pending = lstat(e.Temporary.c_str(), &st) == 0;  // gone: renamed already
+      if (pending && rename(e.Temporary.c_str(), e.Target.c_str()) != 0 && first == 0)
         first = FileError(errno, e.Target);
     } else if (unlink(e.Target.c_str()) != 0 && errno != ENOENT && first == 0) {
       first = FileError(errno, e.Target);
