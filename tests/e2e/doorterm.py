@@ -91,6 +91,15 @@ def shipped_files(source=READY_DOOR_DIR):
     return sorted(n for n in names if os.path.isfile(os.path.join(source, n)))
 
 
+def shipped_copy(name):
+    """Where a shipped file of the ready door directory comes from: the source tree's data/ and
+    the built dictionary, so that edits a sysop made in BUILD/door (which builds keep) never
+    reach a test."""
+    if name == "lexicade.dic":
+        return build_path("lexicade.dic")
+    return os.path.join(SOURCE_DIR, "data", name)
+
+
 def make_door_dir(parent=None, config=None, config_text=None, files=None, remove=(),
                   source=READY_DOOR_DIR):
     """Copy the shipped files of the ready door directory into a new folder; returns its path.
@@ -110,7 +119,8 @@ def make_door_dir(parent=None, config=None, config_text=None, files=None, remove
         raise RuntimeError(f"no ready door directory at {source}: build the door_dir target")
     os.makedirs(door)
     for name in shipped_files(source):
-        shutil.copy2(os.path.join(source, name), os.path.join(door, name))
+        shutil.copy2(shipped_copy(name) if source == READY_DOOR_DIR else os.path.join(source, name),
+                     os.path.join(door, name))
     cfg = os.path.join(door, CONFIG_NAME)
     if config_text is not None:
         data = config_text.encode("cp437") if isinstance(config_text, str) else config_text
