@@ -117,6 +117,12 @@ bool KeyPressed() {
   return !keys.empty();
 }
 
+bool PeekKey(uint8_t& key) {
+  if (!KeyPressed()) return false;
+  key = keys.front();
+  return true;
+}
+
 uint8_t ReadKey() {
   for (;;) {
     ServiceSignals();

@@ -47,6 +47,12 @@ bool KeyPressed() {
   return false;
 }
 
+bool PeekKey(uint8_t& key) {
+  if (!consolePresent || keys.empty()) return false;
+  key = keys.front();
+  return true;
+}
+
 uint8_t ReadKey() {
   if (!consolePresent || keys.empty()) throw testing::OutOfKeys{};
   KeyActivity();

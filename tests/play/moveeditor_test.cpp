@@ -208,6 +208,15 @@ TEST_F(PlayTest, ArrowAndDeleteKeysWorkAsTheLocalKeyboardAndTerminalsSendThem) {
   }
 }
 
+TEST_F(PlayTest, LoneEscapeInTheEditorLeavesTheNextKeyItsMeaning) {
+  // ESC before each tile and before Enter: every key after an ESC still counts.
+  Type("\x1b" "C" "\x1b" "6" "\x1b" "A" "6T" "\x1b" "\r");
+  EXPECT_NO_THROW(play::EnterMove());
+  EXPECT_FALSE(play::PlayRejected);
+  EXPECT_EQ(Board[8][8].Letter + Board[8][9].Letter + Board[8][10].Letter, "CAT");
+  EXPECT_EQ(Players[1].Score, 10);
+}
+
 TEST_F(PlayTest, TilesLeftWhenTheCallerFallsSilentAreNotCredited) {
   // A remote caller lays the last tile of the rack with the bag empty, then sends nothing
   // more: the idle time-out ends the editor before Enter.

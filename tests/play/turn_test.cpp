@@ -169,6 +169,14 @@ TEST_F(PlayTest, ArrowKeysOfATerminalAtThePromptRunNoCommand) {
   EXPECT_THROW(platform::ReadKey(), platform::testing::OutOfKeys);  // Q ended the screen
 }
 
+TEST_F(PlayTest, LoneEscapeAtThePromptLeavesTheNextKeyItsCommand) {
+  Save();
+  Type("1" "\x1b" "Q");
+  EXPECT_NO_THROW(play::PlayYourHand());  // Q ended the screen: no further key was wanted
+  const std::string output = platform::testing::TakeConsoleOutput();
+  EXPECT_EQ(output.find("Your Command? "), output.rfind("Your Command? "));
+}
+
 TEST_F(PlayTest, PassAfterARejectedPlayIsTheOnlyMoveOfTheVisit) {
   Save();
   // X alone is refused; the pass that follows is the move, and P is refused after it.

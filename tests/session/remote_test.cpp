@@ -216,6 +216,48 @@ TEST_F(RemoteTest, CallersArrowKeysAtTheMenuRunNoCommand) {
   EXPECT_EQ(sent.find("Your Command? "), sent.rfind("Your Command? "));
 }
 
+TEST_F(RemoteTest, EscapeStartsAKeySequenceOnlyWhenBracketOrOFollows) {
+  struct Case {
+    const char* name;
+    std::string fed;  // after the ESC that GetKey has taken
+    uint8_t scan;
+    std::string left;  // what the next reads still find
+  };
+  const Case cases[] = {
+      {"up", "[A", 'H', ""},
+      {"down, application mode", "OB", 'P', ""},
+      {"right", "[C", 'M', ""},
+      {"left", "[D", 'K', ""},
+      {"delete", "[3~", 'S', ""},
+      {"lone ESC, a key typed after it", "q", 0, "q"},
+      {"two ESC, then an arrow", "\x1b[A", 0, "\x1b[A"},
+      {"lone ESC, nothing after it", "", 0, ""},
+  };
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FeedLine(Port, "\x1b" + c.fed);
+    ASSERT_EQ(GetKey(Port, true), 27);
+    const uint32_t start = platform::testing::ClockMillisecondsSinceMidnight();
+    EXPECT_EQ(ScanCodeOfSequence(Port, true), c.scan);
+    EXPECT_LE(platform::testing::ClockMillisecondsSinceMidnight() - start, 100u);
+    std::string left;
+    uint8_t byte = 0;
+    while (bbs::ComGetByte(Port, byte)) left += static_cast<char>(byte);
+    EXPECT_EQ(left, c.left);
+  }
+}
+
+TEST_F(RemoteTest, LoneEscapeAtTheMenuLeavesTheNextKeyItsCommand) {
+  Open();
+  FeedLine(Port, "\x1bq");
+  MainMenu();
+  const std::string sent = TakeLineOutput(Port);
+  EXPECT_EQ(sent.find("Your Command? "), sent.rfind("Your Command? "));
+  EXPECT_EQ(sent.find("Your Time is Up!"), std::string::npos);
+  EXPECT_GT(DoorSession.MinutesRemaining, 0);
+}
+
 TEST_F(RemoteTest, TimeUpWhileTheMenuWaits) {
   Open();
   DoorSession.SessionStart = SecondsSinceMidnight() - 59 * 60 - 20;
