@@ -85,7 +85,7 @@ bool Concede(char gameDigit) {
     At(22, 1);
     ClearLine();
     OutLine("You are NOT a Player in that Game!");
-    Pause();
+    RefusalPause();
     return false;
   }
   store::SelectedGame = static_cast<int16_t>(gameDigit - '0');
@@ -124,7 +124,7 @@ void RemovePlayer() {
     At(22, 1);
     ClearLine();  // the longer prompt and the typed name would show behind the message
     OutLine(name + " is NOT a Player in that Game!");
-    Pause();
+    RefusalPause();
     return;
   }
   VacateSeat(name);

@@ -28,7 +28,7 @@ void StartGame(int game) {
     At(22, 1);
     OutLine("There must be at least TWO Players to Start!");
     ClearLine();
-    Pause();
+    RefusalPause();
     return;
   }
   store::GameIndex[game].Started = true;

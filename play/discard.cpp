@@ -46,6 +46,7 @@ bool DiscardTiles(int seat) {
     session::GotoXY(Port(), Echo(), 22, 1);
     session::ClearToEndOfLine(Port(), Echo());
     session::SendLine(Port(), Echo(), "Discards are not allowed with fewer than 7 Tiles Remaining!");
+    session::DiscardTypeAhead(Port());
     session::PressAnyKey(Port(), Echo());
     return false;
   }

@@ -28,6 +28,7 @@ constexpr uint8_t Esc = 27;
 // How long the rest of a caller's key sequence may take after its ESC, and one pass of that wait.
 constexpr int SequenceWaitMs = 50;
 constexpr int SequencePassMs = 10;
+constexpr int TypeAheadPasses = 64;  // poll steps that may bring in more typed-ahead bytes
 
 // When the modem dropped clear-to-send since the last look, hold on until it is back; a lost
 // carrier ends the wait too, since a modem that hung up never raises CTS again.
@@ -170,6 +171,19 @@ uint8_t ScanCodeOfSequence(int port, bool echo) {
     case 'D': return 'K';
     case '3': return GetKey(port, echo) == '~' ? 'S' : 0;
     default: return 0;
+  }
+}
+
+void DiscardTypeAhead(int port) {
+  uint8_t byte = 0;
+  // Bytes still on their way in are brought in by poll steps; a caller who never stops
+  // sending is not waited out.
+  for (int pass = 0; pass < TypeAheadPasses; ++pass) {
+    bool dropped = false;
+    platform::DiscardKeys();
+    while (!DoorSession.LocalMode && bbs::ComGetByte(port, byte)) dropped = true;
+    if (!dropped && pass > 0) break;
+    platform::IdleWait(0);
   }
 }
 

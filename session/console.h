@@ -18,6 +18,9 @@ bool CarrierPresent(int port);
 uint8_t GetKey(int port, bool echo);
 std::string ReadLine(int port, bool echo);
 void PressAnyKey(int port, bool echo);
+// Drops the keys typed ahead, from the caller and the local keyboard. Called after a refusal
+// is shown and before its key wait, so that keys typed for the refused move run no command.
+void DiscardTypeAhead(int port);
 int16_t MinutesLeft(int32_t start, int16_t allowed);
 void ChatMode(int port);
 void ShowStatusLine();

@@ -123,6 +123,14 @@ bool PeekKey(uint8_t& key) {
   return true;
 }
 
+void DiscardKeys() {
+  ServiceSignals();
+  while (TerminalInput() >= 0 && ReadTerminal(0)) {
+  }
+  pendingInput.clear();
+  keys.clear();
+}
+
 uint8_t ReadKey() {
   for (;;) {
     ServiceSignals();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lobby/listings.h"
+#include "platform/crt.h"
 #include "platform/testing.h"
 #include "tests/lobby/lobbyfixture.h"
 
@@ -136,6 +137,16 @@ TEST_F(JoinGameTest, RefusalsChangeNothing) {
   EXPECT_FALSE(support::Exists("GameFil.7"));
   EXPECT_FALSE(support::Exists("GameFil.8"));
   EXPECT_FALSE(support::Exists("GameFil.5"));
+}
+
+TEST_F(JoinGameTest, KeysTypedAheadOfARefusalAreDropped) {
+  store::GameIndex[8].Started = true;
+  session::DoorSession.UserName = "Bo Chan";
+  platform::testing::TypeAhead("8" "C8Y");  // the game, and a concession typed on
+  platform::testing::QueueKeys("x");       // typed once the refusal is shown
+  lobby::JoinGame();
+  EXPECT_EQ(ConsoleScreen().Line(22), "This game is already underway!");
+  EXPECT_THROW(platform::ReadKey(), platform::testing::OutOfKeys);  // x answered the pause
 }
 
 TEST_F(JoinGameTest, ALostCarrierAtTheGameNumberJoinsNothing) {

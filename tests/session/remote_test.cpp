@@ -248,6 +248,18 @@ TEST_F(RemoteTest, EscapeStartsAKeySequenceOnlyWhenBracketOrOFollows) {
   }
 }
 
+TEST_F(RemoteTest, TypedAheadKeysAreDroppedFromTheLineAndTheKeyboard) {
+  Open();
+  FeedLine(Port, std::string(300, 'k'));  // more than the receive ring holds at once
+  platform::testing::TypeAhead("ab");
+  platform::testing::QueueKeys("L");  // typed after: kept
+  DiscardTypeAhead(Port);
+  EXPECT_EQ(platform::testing::LineWaiting(Port), 0u);
+  EXPECT_EQ(GetKey(Port, true), 'L');
+  FeedLine(Port, "z");
+  EXPECT_EQ(GetKey(Port, true), 'z');
+}
+
 TEST_F(RemoteTest, LoneEscapeAtTheMenuLeavesTheNextKeyItsCommand) {
   Open();
   FeedLine(Port, "\x1bq");
