@@ -545,6 +545,19 @@ class DoorFilesTest(unittest.TestCase):
                 self.assertEqual(shown["gamebrd.asc"][r + 1][3 * c - 3], marks.get((r, c), "."),
                                  (r, c))
 
+    def test_bonus_is_told_with_its_condition_of_the_bag(self):
+        # The 50 points come only while seven or more tiles remain in the bag: the legend of
+        # both pictures and the help text say so, not just "all 7 tiles".
+        for name in ("gamebrd.ans", "gamebrd.asc"):
+            screen = pyte.Screen(80, 25)
+            pyte.Stream(screen).feed("\x1b[2J\x1b[H" + self.data(name).decode("cp437"))
+            legend = [row for row in screen.display if "50 point bonus" in row]
+            self.assertEqual(len(legend), 1, name)
+            self.assertIn("All 7 tiles, 7 or more in bag: 50 point bonus", legend[0], name)
+        help_text = " ".join(self.data("lexicade.hlp").decode("cp437").split())
+        self.assertIn("Use all seven tiles in one play while seven or more tiles remain in the "
+                      "bag and you earn a 50 point bonus.", help_text)
+
     def test_help_file_pages_and_keeps_to_the_screen(self):
         data = self.data("lexicade.hlp")
         self.assertTrue(data.endswith(b"\r\n"))
