@@ -6,7 +6,9 @@
 #include <string>
 
 #include "lobby/dialogue.h"
+#include "lobby/freshfiles.h"
 #include "lobby/leaving.h"
+#include "platform/doorfiles.h"
 #include "platform/dos.h"
 #include "session/config.h"
 #include "session/console.h"
@@ -102,12 +104,13 @@ void SysopFinalScore() {
   const char digit = AskGameNumber();
   if (digit == 'Q') return;
   store::SelectedGame = static_cast<int16_t>(digit - '0');
-  store::NewGameState();
-  store::LoadGame(store::SelectedGame);
-  if (store::GameCompleted) return;  // a game is finished only once
-  ApplyFinalScores();
-  RecordHighScorer();
-  store::SaveGame(store::SelectedGame);
+  if (!LockForChange(store::SelectedGame)) return;
+  if (!store::GameCompleted) {  // a game is finished only once
+    ApplyFinalScores();
+    RecordHighScorer();
+    store::SaveGame(store::SelectedGame);
+  }
+  EndChange();
 }
 
 void FinishConcededGame(char gameDigit) {
@@ -135,6 +138,10 @@ void ShowWinners() {
 }
 
 void WriteDoorBulletin() {
+  // The bulletin shows the games as they are now, the other lines' changes included. At the
+  // end of the call there is nobody to tell that the files stayed busy: no bulletin then.
+  if (!platform::LockDoorFiles(platform::DoorLock::Exclusive)) return;
+  store::LoadGameIndex();
   const std::string reset = session::ColourReset;
   const std::string hyphens(36, '-');
   std::string colour = reset + CrLf + "\x1b[1m\x1b[36mLexicade Door Bulletin!" + CrLf + CrLf +
@@ -150,6 +157,7 @@ void WriteDoorBulletin() {
   plain += CrLf;
   WriteWholeFile(session::DoorConfig.AnsiBulletinPath, colour);
   WriteWholeFile(session::DoorConfig.AsciiBulletinPath, plain);
+  platform::UnlockDoorFiles();
 }
 
 }  // namespace lobby

@@ -13,7 +13,7 @@ void SysopFinalScore();
 void ShowWinners();
 void WriteDoorBulletin();
 
-// What the callers of Concede do once it returned true: when at most one player is left,
+// What Concede does, under its lock, once the seat is given up: when at most one player is left,
 // finish the game (final scores, the winner's line, the save), but never a game that was
 // completed already, whose scores were settled and whose winner is recorded.
 void FinishConcededGame(char gameDigit);

@@ -4,6 +4,8 @@
 #include <array>
 
 #include "lobby/dialogue.h"
+#include "lobby/finalscores.h"
+#include "lobby/freshfiles.h"
 #include "platform/dos.h"
 #include "session/console.h"
 #include "session/session.h"
@@ -81,7 +83,9 @@ bool Concede(char gameDigit) {
   if (key != 'Y') return false;
 
   const std::string name = session::DoorSession.UserName;
+  if (!LockForChange(gameDigit - '0')) return false;
   if (!store::FindPlayerInGame(gameDigit, name)) {
+    EndChange();
     At(22, 1);
     ClearLine();
     OutLine("You are NOT a Player in that Game!");
@@ -94,6 +98,10 @@ bool Concede(char gameDigit) {
   ++store::PlayNumber;
   store::SaveGame(store::SelectedGame);
   session::DoorSession.GamesChanged = true;
+  // The last player left wins in the same step, so no other line ever sees the game with one
+  // player and not finished.
+  FinishConcededGame(gameDigit);
+  EndChange();
   At(22, 1);
   ClearLine();
   OutLine(std::string("You have been removed from Game Number ") + gameDigit);
@@ -120,7 +128,9 @@ void RemovePlayer() {
       session::DoorSession.MinutesRemaining <= 0) {
     return;
   }
+  if (!LockForChange()) return;
   if (!store::FindPlayerInGame(digit, name)) {
+    EndChange();
     At(22, 1);
     ClearLine();  // the longer prompt and the typed name would show behind the message
     OutLine(name + " is NOT a Player in that Game!");
@@ -129,10 +139,11 @@ void RemovePlayer() {
   }
   VacateSeat(name);
   store::SaveGame(store::SelectedGame);
+  session::DoorSession.GamesChanged = true;
+  EndChange();
   At(22, 1);
   ClearLine();
   OutLine(name + " has been removed from Game Number " + digit);
-  session::DoorSession.GamesChanged = true;
   Pause();
 }
 
@@ -145,11 +156,16 @@ void KillGame(int game) {
   At(22, 1);
   ClearLine();
   if (key != 'Y') return;
-  if (DeleteGameFile(game)) {
+  if (!LockForChange()) return;
+  const bool found = DeleteGameFile(game);
+  if (found) {
     store::ClearGameIndexRecord(game);
     ClearRemovedScore(game);
-    Out("Game #" + n + " has been Deleted!  ");
     session::DoorSession.GamesChanged = true;
+  }
+  EndChange();
+  if (found) {
+    Out("Game #" + n + " has been Deleted!  ");
   } else {
     Out("I was unable to find that Game to Kill!   ");
   }

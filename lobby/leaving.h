@@ -13,7 +13,8 @@ inline constexpr std::size_t RemovedRecordSize = 18;
 
 // The game-number prompt of C, F and K: '1'..'9', or 'Q' for quit or a wait that gave up.
 char AskGameNumber();
-// The concession dialogue for game digit '1'..'9'; true when the caller was removed.
+// The concession dialogue for game digit '1'..'9'; true when the caller was removed. A game
+// left with one player is finished in the same change (FinishConcededGame).
 bool Concede(char gameDigit);
 void RemovePlayer();
 void KillGame(int game);

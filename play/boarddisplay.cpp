@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bbs/textdisplay.h"
+#include "lobby/freshfiles.h"
 #include "play/history.h"
 #include "session/console.h"
 #include "session/session.h"
@@ -123,8 +124,7 @@ void ViewGame() {
   if (!(key >= '1' && key <= '9')) return;
 
   store::SelectedGame = static_cast<int16_t>(key - '0');
-  store::NewGameState();
-  store::LoadGame(store::SelectedGame);
+  if (!lobby::ReadFreshFiles(store::SelectedGame)) return;
   for (;;) {
     ShowBoardScreen();
     DrawBoardTiles();

@@ -148,10 +148,7 @@ void CloseAcceptedPlay() {
   CommitPremiums();
   if (store::Bag.empty() && rackEmpty) {
     store::GameCompleted = true;
-    lobby::ApplyFinalScores();
-    session::DoorSession.GamesChanged = true;
-    store::SaveGame(store::SelectedGame);
-    lobby::RecordHighScorer();
+    FinishPlayedOutGame();
   }
 }
 

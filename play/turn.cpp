@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lobby/finalscores.h"
+#include "lobby/freshfiles.h"
 #include "lobby/startgame.h"
 #include "lobby/leaving.h"
 #include "platform/crt.h"
@@ -26,6 +27,10 @@ bool TurnTaken = false;
 bool PlayRejected = false;
 
 namespace {
+
+// A save of this visit could not be made (the files were busy, or the game changed on another
+// line): what the caller did is not saved and the visit is over.
+bool VisitLost = false;
 
 constexpr uint8_t ChatScanCode = 68;  // F10 at the local console
 constexpr uint8_t EscapeKey = 27;
@@ -106,6 +111,7 @@ void Play() {
     return;
   }
   EnterMove();
+  if (VisitLost) return;
   if (PlayRejected) ReloadGame();
   Redraw();
   if (TurnTaken && PlayRejected) TurnTaken = false;
@@ -113,21 +119,26 @@ void Play() {
 
 // Before the start: the vote. Ends the visit.
 void ChangeVote() {
-  store::GameIndexRecord& game = Game();
-  if (!game.VoteStart[store::PlayerPosition]) {
+  bool votesNow = false;
+  if (!Game().VoteStart[store::PlayerPosition]) {
     uint8_t key = 0;
     do {
       session::GotoXY(Port(), Echo(), 22, 1);
       Send("Do you wish to change your Vote to Start? [Y/N]: ");
       key = UpperKey();
     } while (key != 'Y' && key != 'N' && !WaitOver());
-    if (key == 'Y') game.VoteStart[store::PlayerPosition] = true;
+    votesNow = key == 'Y';
   }
-  if (game.VoteStart[store::PlayerPosition] && lobby::VotesAllowStart(store::SelectedGame)) {
-    lobby::StartGame(store::SelectedGame);
-  }
+  if (!lobby::LockLoadedGame()) return;
+  store::GameIndexRecord& game = Game();
+  if (votesNow) game.VoteStart[store::PlayerPosition] = true;
+  const bool starts = game.VoteStart[store::PlayerPosition] &&
+                      lobby::VotesAllowStart(store::SelectedGame) &&
+                      lobby::BeginGame(store::SelectedGame);
+  if (!game.Started) store::SaveGameIndex();
+  lobby::EndChange();
+  if (starts) lobby::ShowGameStart();
   if (!game.Started) {
-    store::SaveGameIndex();
     MessageLine();
     session::SendLine(Port(), Echo(), "You will now have to wait for the other Players to Vote!");
     session::ClearToEndOfLine(Port(), Echo());
@@ -168,11 +179,8 @@ void Undo() {
 bool RunCommand(uint8_t key, char gameDigit) {
   switch (key) {
     case 'C':
-      if (lobby::Concede(gameDigit)) {
-        lobby::FinishConcededGame(gameDigit);
-        return true;
-      }
-      return false;
+      // A concession that the game's change on another line refused ends the visit too.
+      return lobby::Concede(gameDigit) || lobby::LoadedGameLost();
     case 'D': Discard(); return false;
     case 'G':
       session::DoorSession.AnsiGraphics = !session::DoorSession.AnsiGraphics;
@@ -208,7 +216,7 @@ void Prompt() {
 
 void CommandLoop(char gameDigit) {
   for (;;) {
-    if (WaitOver()) return;
+    if (WaitOver() || VisitLost) return;
     if (!Game().Started) {
       MessageLine();
       Send("Note: This game has not been Started yet!");
@@ -243,7 +251,10 @@ void ClearPlacedBy() {
 }
 
 void EndTurn() {
-  session::DoorSession.GamesChanged = true;
+  if (!lobby::LockLoadedGame()) {
+    VisitLost = true;
+    return;
+  }
   store::GameIndexRecord& game = Game();
   game.Passed[store::PlayerPosition] = false;
   game.LastPlayed[store::PlayerPosition] = session::CutText(session::DateTimeText(), LastPlayedWidth);
@@ -252,11 +263,28 @@ void EndTurn() {
   store::AdvanceCurrentPlayer(session::DoorSession.UserName);
   ++store::PlayNumber;
   store::SaveGame(store::SelectedGame);
+  session::DoorSession.GamesChanged = true;
+  lobby::EndChange();
+}
+
+void FinishPlayedOutGame() {
+  if (!lobby::LockLoadedGame()) {
+    VisitLost = true;
+    return;
+  }
+  lobby::ApplyFinalScores();
+  session::DoorSession.GamesChanged = true;
+  store::SaveGame(store::SelectedGame);
+  lobby::RecordHighScorer();
+  // The finished game on disk is now the one this visit goes on with (Q saves it once more).
+  lobby::RememberLoadedGame(store::SelectedGame);
+  lobby::EndChange();
 }
 
 void PlayYourHand() {
   PlayRejected = false;
   TurnTaken = false;
+  VisitLost = false;
   uint8_t key = 0;
   do {
     session::GotoXY(Port(), Echo(), 22, 1);
@@ -267,6 +295,9 @@ void PlayYourHand() {
   if (!(key >= '1' && key <= '9') || WaitOver()) return;
 
   const char digit = static_cast<char>(key);
+  // The game is played as it is on disk now; its save at the end of the turn is refused if
+  // another line changed it meanwhile.
+  if (!lobby::ReadFreshFiles(digit - '0', true)) return;
   if (!store::FindPlayerInGame(digit, session::DoorSession.UserName)) {
     MessageLine();
     RedText();
@@ -274,7 +305,6 @@ void PlayYourHand() {
     session::DiscardTypeAhead(Port());
     session::PressAnyKey(Port(), Echo());
   } else {
-    ReloadGame();
     Redraw();
     if (store::GameCompleted) {
       MessageLine();
@@ -286,6 +316,7 @@ void PlayYourHand() {
       CommandLoop(digit);
     }
   }
+  lobby::ForgetLoadedGame();
   Send(session::ColourReset);
 }
 

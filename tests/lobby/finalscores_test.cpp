@@ -154,6 +154,7 @@ class BulletinTest : public FinalScoresTest {
     store::GameIndex[2].CurrentPlayer = "Di Eve";
     store::GameIndex[3].Started = true;
     store::GameIndex[3].CurrentPlayer = "Bo Chan";
+    store::SaveGameIndex();  // the bulletin tells of the index on disk
   }
 
   static std::string Rows() {

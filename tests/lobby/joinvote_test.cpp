@@ -57,6 +57,7 @@ TEST_F(JoinGameTest, TheSecondPlayersVoteDecidesTheStart) {
   for (Case c : {Case{'Y', 'Y', true}, {'Y', 'N', false}, {'N', 'Y', false}}) {
     SCOPED_TRACE(std::string(1, c.firstVote) + c.secondVote);
     for (int g = 1; g <= 9; ++g) store::GameIndex[g] = store::EmptyGameIndexRecord(g);
+    store::SaveGameIndex();
     std::remove("GameFil.1");
     lobby::MyGameCount = 0;
     Join("Ann Lee", std::string("1") + c.firstVote);
@@ -123,17 +124,18 @@ TEST_F(JoinGameTest, RefusalsChangeNothing) {
   }
 
   store::GameIndex[8].Started = true;
+  store::GameIndex[5].Completed = true;  // finished before it started
+  Seat(7, {"A A", "B B", "C C", "D D"});
+  store::SaveGameIndex();
+  const std::string full = ReadBytes("Lexigam.Ndx");
   session::DoorConfig.MaxGamesPerPlayer = 3;
   Join("Bo Chan", "8x");
   EXPECT_EQ(ConsoleScreen().Line(22), "This game is already underway!");
-  store::GameIndex[5].Completed = true;  // finished before it started
   Join("Bo Chan", "5x");
   EXPECT_EQ(ConsoleScreen().Line(22), "This game is already underway!");
-
-  Seat(7, {"A A", "B B", "C C", "D D"});
   Join("Bo Chan", "7x");
   EXPECT_EQ(ConsoleScreen().Line(22), "There is no more room in this Game!");
-  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), full);
   EXPECT_FALSE(support::Exists("GameFil.7"));
   EXPECT_FALSE(support::Exists("GameFil.8"));
   EXPECT_FALSE(support::Exists("GameFil.5"));
