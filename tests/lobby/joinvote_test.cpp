@@ -143,6 +143,7 @@ TEST_F(JoinGameTest, RefusalsChangeNothing) {
 
 TEST_F(JoinGameTest, KeysTypedAheadOfARefusalAreDropped) {
   store::GameIndex[8].Started = true;
+  store::SaveGameIndex();
   session::DoorSession.UserName = "Bo Chan";
   platform::testing::TypeAhead("8" "C8Y");  // the game, and a concession typed on
   platform::testing::QueueKeys("x");       // typed once the refusal is shown
