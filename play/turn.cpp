@@ -272,7 +272,7 @@ void FinishPlayedOutGame() {
     VisitLost = true;
     return;
   }
-  lobby::ApplyFinalScores();
+  lobby::ApplyFinalScores(store::PlayerPosition);  // the mover went out
   session::DoorSession.GamesChanged = true;
   store::SaveGame(store::SelectedGame);
   lobby::RecordHighScorer();

@@ -127,6 +127,10 @@ TEST_F(JoinGameTest, RefusalsChangeNothing) {
   store::GameIndex[5].Completed = true;  // finished before it started
   Seat(7, {"A A", "B B", "C C", "D D"});
   store::SaveGameIndex();
+  // Games that players joined have their files; any game's bytes serve, J decides from the
+  // index.
+  const char* files[] = {"GameFil.5", "GameFil.7", "GameFil.8"};
+  for (const char* file : files) support::WriteBytes(file, game);
   const std::string full = ReadBytes("Lexigam.Ndx");
   session::DoorConfig.MaxGamesPerPlayer = 3;
   Join("Bo Chan", "8x");
@@ -136,20 +140,28 @@ TEST_F(JoinGameTest, RefusalsChangeNothing) {
   Join("Bo Chan", "7x");
   EXPECT_EQ(ConsoleScreen().Line(22), "There is no more room in this Game!");
   EXPECT_EQ(ReadBytes("Lexigam.Ndx"), full);
-  EXPECT_FALSE(support::Exists("GameFil.7"));
-  EXPECT_FALSE(support::Exists("GameFil.8"));
-  EXPECT_FALSE(support::Exists("GameFil.5"));
+  for (const char* file : files) EXPECT_EQ(ReadBytes(file), game);
 }
 
 TEST_F(JoinGameTest, KeysTypedAheadOfARefusalAreDropped) {
-  store::GameIndex[8].Started = true;
-  store::SaveGameIndex();
-  session::DoorSession.UserName = "Bo Chan";
-  platform::testing::TypeAhead("8" "C8Y");  // the game, and a concession typed on
-  platform::testing::QueueKeys("x");       // typed once the refusal is shown
-  lobby::JoinGame();
-  EXPECT_EQ(ConsoleScreen().Line(22), "This game is already underway!");
-  EXPECT_THROW(platform::ReadKey(), platform::testing::OutOfKeys);  // x answered the pause
+  struct Case { const char* name; bool fileKept; std::string message; };
+  const Case cases[] = {
+      {"game underway", true, "This game is already underway!"},
+      {"game damaged", false, "Game #8 cannot be opened: its game file is missing!  Press Any Key..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store::GameIndex[8].Started = true;
+    store::SaveGameIndex();
+    if (c.fileKept) support::WriteBytes("GameFil.8", std::string(store::GameFileRecordSize, '\0'));
+    else std::remove("GameFil.8");
+    session::DoorSession.UserName = "Bo Chan";
+    platform::testing::TypeAhead("8" "C8Y");  // the game, and a concession typed on
+    platform::testing::QueueKeys("x");       // typed once the refusal is shown
+    lobby::JoinGame();
+    EXPECT_EQ(ConsoleScreen().Line(22), c.message);
+    EXPECT_THROW(platform::ReadKey(), platform::testing::OutOfKeys);  // x answered the pause
+  }
 }
 
 TEST_F(JoinGameTest, ALostCarrierAtTheGameNumberJoinsNothing) {
