@@ -173,7 +173,8 @@ void KillGame(int game) {
   } else {
     Out("I was unable to find that Game to Kill!   ");
   }
-  Pause();
+  if (found) Pause();
+  else RefusalPause();
 }
 
 void AddRemovedScore(int game, const std::string& name) {
