@@ -55,6 +55,8 @@ bool DiscardTiles(int seat) {
   uint8_t key = 0;
   do {
     key = session::KitUpCase(session::GetKey(Port(), Echo()));
+    // A terminal's Home key (ESC [ H) is no answer: the whole hand would go.
+    if (key == EscapeKey) session::ScanCodeOfSequence(Port(), Echo());
   } while (key != 'H' && key != 'L' && key != 'Q' && !WaitOver());
   if (key == 'Q' || WaitOver()) return false;
 
