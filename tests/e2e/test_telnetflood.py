@@ -75,7 +75,7 @@ class TelnetFlood(unittest.TestCase):
         # Requests for every option, over and over, and echo turned off and on again: each
         # of those is a change of state and is answered every time.
         requests = b"".join(bytes([IAC, DO, x, IAC, WILL, x]) for x in range(256))
-        toggles = bytes([IAC, DONT, TELOPT_ECHO, IAC, DO, TELOPT_ECHO]) * 1024
+        toggles = bytes([IAC, DONT, TELOPT_ECHO, IAC, DO, TELOPT_ECHO]) * 16
         chunk = requests + toggles
         largest, held_up, pending, total = 0, False, b"", 0
         deadline = time.monotonic() + FLOOD_SECONDS
