@@ -58,6 +58,8 @@ int OpenFile(DosFile& f, const std::string& path, OpenMode mode);
 int ReadFile(DosFile& f, void* buffer, std::size_t count, std::size_t& got);  // got < count at end
 int WriteFile(DosFile& f, const void* data, std::size_t count);
 int SeekFile(DosFile& f, long position);
+// Reads at a position without moving the file's own position (one system call).
+int ReadFileAt(DosFile& f, long position, void* buffer, std::size_t count, std::size_t& got);
 long FilePosition(const DosFile& f);
 long FileSize(const DosFile& f);
 int CloseFile(DosFile& f);

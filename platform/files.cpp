@@ -151,6 +151,21 @@ int ReadFile(DosFile& f, void* buffer, std::size_t count, std::size_t& got) {
   return 0;
 }
 
+int ReadFileAt(DosFile& f, long position, void* buffer, std::size_t count, std::size_t& got) {
+  got = 0;
+  if (f.Handle < 0) return ErrFileNotOpen;
+  if (position < 0) return ErrDiskRead;
+  auto* p = static_cast<char*>(buffer);
+  while (got < count) {
+    ssize_t n = pread(f.Handle, p + got, count - got, static_cast<off_t>(position) + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrDiskRead;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 int WriteFile(DosFile& f, const void* data, std::size_t count) {
   if (f.Handle < 0) return ErrFileNotOpen;
   auto* p = static_cast<const char*>(data);
