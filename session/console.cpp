@@ -107,6 +107,10 @@ void SendChar(int port, bool echo, uint8_t c) {
     for (;;) {
       bool carrierGone = !CarrierPresent(port);
       if (bbs::ComPutByte(port, c) || carrierGone) break;
+      // A caller who reads nothing holds the output up only until the idle time-out: then
+      // the byte is dropped, as with the carrier gone, and the waits that follow give up.
+      DoorSession.MinutesRemaining = MinutesLeft(DoorSession.SessionStart, DoorSession.MinutesAllowed);
+      if (DoorSession.MinutesRemaining == 0) break;
       platform::IdleWait(IdlePassMs);
     }
   }

@@ -181,6 +181,19 @@ TEST_F(RemoteTest, SendCharWithoutCarrierDoesNotWaitForClearToSend) {
   EXPECT_EQ(TakeConsoleOutput(), "x");
 }
 
+TEST_F(RemoteTest, OutputHeldUpByACallerWhoReadsNothingEndsAtTheIdleTimeout) {
+  Open();
+  DoorConfig.IdleTimeout = 60;
+  platform::testing::SetLineAccepting(Port, false);
+  const uint32_t start = platform::testing::ClockMillisecondsSinceMidnight();
+  SendText(Port, true, std::string(6000, 'x'));  // more than the transmit ring holds
+  const uint32_t waited = platform::testing::ClockMillisecondsSinceMidnight() - start;
+  EXPECT_GT(waited, 60u * 1000);
+  EXPECT_LT(waited, 62u * 1000);  // the rest dropped at once, not waited for byte by byte
+  EXPECT_EQ(DoorSession.MinutesRemaining, 0);
+  EXPECT_EQ(TakeConsoleOutput(), std::string(6000, 'x'));  // the sysop still sees it all
+}
+
 TEST_F(RemoteTest, CallerTypingEscapeEndsTheChatAfterItsEcho) {
   Open();
   FeedLine(Port, "ok\r\x1b" "z");
