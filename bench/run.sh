@@ -9,6 +9,7 @@ BUILD=$(cd "$BUILD" && pwd)
 export LEXI_DICTIONARY="$BUILD/door/lexicade.dic"
 export LEXI_WORDS="$SOURCE/data/words.txt"
 export LEXI_DOOR_DIR="$BUILD/door"
+export LEXI_SAVE_DIR="$BUILD"  # the save benchmark needs a real disk, not /tmp
 [ -f "$LEXI_DICTIONARY" ] || { echo "run.sh: $LEXI_DICTIONARY is missing; build the door_dir target" >&2; exit 1; }
 
 echo "== lexi_bench (dictionary $LEXI_DICTIONARY)"

@@ -27,17 +27,11 @@ void Check(int result) {
   if (result != 0) platform::RunError(result);
 }
 
-void WriteText(platform::DosFile& file, const std::string& text) {
-  Check(platform::WriteFile(file, text.data(), text.size()));
-}
-
-// Creates (or replaces) a text file with the given contents; any failure, a path in a
-// directory that does not exist included, is a run-time error.
+// Creates (or replaces) a text file with the given contents through a temporary file, so a
+// reader or a full disk never meets it half-written; any failure, a path in a directory that
+// does not exist included, is a run-time error.
 void WriteWholeFile(const std::string& path, const std::string& contents) {
-  platform::DosFile file;
-  Check(platform::OpenFile(file, path, platform::OpenMode::Create));
-  WriteText(file, contents);
-  Check(platform::CloseFile(file));
+  Check(platform::SaveFileAtomic(path, contents.data(), contents.size()));
 }
 
 int RackRest(const store::GamePlayer& player) {
@@ -103,17 +97,14 @@ void RecordHighScorer() {
   if (name.size() <= 30) line += std::string(31 - name.size(), ' ');
   line += std::to_string(store::Players[winner].Score) + CrLf;
 
-  platform::DosFile file;
+  // The whole file is replaced with the line added, so the line lands with the game's save.
+  std::string text;
   if (!platform::FileExists(WinnersFileName)) {
-    Check(platform::OpenFile(file, WinnersFileName, platform::OpenMode::Create));
-    WriteText(file, "Lexicade High Scorers" + CrLf + CrLf + session::DoorConfig.BulletinTitle +
-                        CrLf + CrLf + "Name               Winning Score" + CrLf +
-                        std::string(32, '-') + CrLf);
-  } else {
-    Check(platform::OpenFile(file, WinnersFileName, platform::OpenMode::Append));
+    text = "Lexicade High Scorers" + CrLf + CrLf + session::DoorConfig.BulletinTitle + CrLf +
+           CrLf + "Name               Winning Score" + CrLf + std::string(32, '-') + CrLf;
   }
-  WriteText(file, line);
-  Check(platform::CloseFile(file));
+  text += line;
+  Check(platform::AppendFileAtomic(WinnersFileName, text.data(), text.size()));
 }
 
 void SysopFinalScore() {

@@ -72,6 +72,8 @@ int ReadWholeFile(const std::string& path, std::string& contents);
 // A file rewritten whole goes to a temporary file in the same directory that is then renamed
 // over the old one, so a crash or a full disk never leaves a half-written file behind.
 int SaveFileAtomic(const std::string& path, const void* data, std::size_t count);
+// The whole old file (none when missing) followed by the bytes given, replaced as above.
+int AppendFileAtomic(const std::string& path, const void* data, std::size_t count);
 
 // ---- Clock --------------------------------------------------------------------------------
 uint32_t BiosTicks();  // timer ticks since local midnight, 1193180/65536 a second

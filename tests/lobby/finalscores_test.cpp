@@ -3,7 +3,12 @@
 #include "lobby/finalscores.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "platform/doorfiles.h"
@@ -252,6 +257,39 @@ TEST_F(BulletinTest, ColourBulletinLines) {
             "\x1b[0m\x1b[1m\x1b[33m\r\n\x1b[1m\x1b[36mLexicade Door Bulletin!\r\n\r\n"
             "\x1b[1m\x1b[32mGame Number     Current Player\r\n" + std::string(36, '-') + "\r\n" +
                 "\x1b[0m\x1b[1m\x1b[33m" + Rows() + "\r\n");
+}
+
+TEST_F(BulletinTest, AFullDiskLeavesBothOldBulletinsWhole) {
+  // The colour bulletin meets the full disk: neither file changes. A file size limit in a
+  // child process stands in for the full disk.
+  WriteBytes("lexi.ans", "old colour");
+  WriteBytes("lexi.asc", "old plain");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {300, 300};  // the colour bulletin is longer, the plain one shorter
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      lobby::WriteDoorBulletin();
+    } catch (const platform::testing::HaltException& e) {
+      _exit(e.Code);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), platform::ErrDiskWrite);
+  EXPECT_EQ(ReadBytes("lexi.ans"), "old colour");
+  EXPECT_EQ(ReadBytes("lexi.asc"), "old plain");
+  int names = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename();
+    EXPECT_NE(name[0], '.') << name;  // no temporary file left
+    ++names;
+  }
+  EXPECT_GT(names, 0);
 }
 
 TEST_F(BulletinTest, APathInAMissingDirectoryIsARunTimeError) {
