@@ -240,6 +240,7 @@ void ShowWordNotFound(const std::string& word) {
   session::SendLine(port, echo, "If you feel that it is a valid word, please leave a message to the Sysop.");
   session::SendLine(port, echo, "After verification, the Sysop may add it to the dictionary for later use.");
   session::SendLine(port, echo, " ");
+  session::DiscardTypeAhead(port);
   session::PressAnyKey(port, echo);
   session::SendLine(port, echo, session::ColourReset);
   PlayRejected = true;
