@@ -35,7 +35,7 @@ void Tell(const char* text) {
   ClearLine();
   Colour("\x1b[1m\x1b[31m");
   Out(std::string(text) + "  ");
-  Pause();
+  RefusalPause();
 }
 
 // The game's file and index record as they are on disk now.
