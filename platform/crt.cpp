@@ -41,8 +41,12 @@ bool CrtWindowNarrowed() {
 }
 
 void StdOutWrite(uint8_t c) { ConsoleWrite(std::string(1, static_cast<char>(c))); }
-void StdOutText(const std::string& text) { ConsoleWrite(text); }
-void StdOutLine(const std::string& text) { ConsoleWrite(text + "\r\n"); }
+// Messages (unlike the echo of the caller's screens) are not lost when nobody sees the screen.
+void StdOutText(const std::string& text) {
+  ConsoleWrite(text);
+  if (!LocalConsolePresent()) ConsoleMessage(text);
+}
+void StdOutLine(const std::string& text) { StdOutText(text + "\r\n"); }
 
 void CrtWindow(int x1, int y1, int x2, int y2) {
   if (x1 < 1 || y1 < 1 || x2 > 80 || y2 > 25 || x1 > x2 || y1 > y2) return;  // as the BIOS call

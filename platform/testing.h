@@ -26,6 +26,8 @@ void SetConsolePresent(bool present);
 
 // Everything written to the local console since the last call (StdOut and Crt alike).
 std::string TakeConsoleOutput();
+// The messages written to standard error while there was no console.
+std::string TakeMessageOutput();
 // Lines read by CrtReadLine come from here, one per call, before the key queue is consulted.
 void QueueConsoleLine(const std::string& line);
 

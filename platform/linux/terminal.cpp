@@ -16,6 +16,7 @@
 
 #include "platform/dos.h"
 #include "platform/localconsole.h"
+#include "platform/linux/lines.h"
 #include "platform/linux/waitsources.h"
 
 namespace platform {
@@ -102,18 +103,22 @@ void TerminalExitHandler() {
     TerminalWrite(reset.data(), reset.size());
   }
   RestoreTerminal();
+  RestoreLineModes();
 }
 }  // namespace
 
 bool TerminalOpen() {
   if (!opened) {
     opened = true;
-    if (!StdioIsCallersLine() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    // The caller's own terminal is never the sysop's screen: under a BBS that runs the door
+    // on a pseudo-terminal, /dev/tty is the caller's line too.
+    if (!StdioIsCallersLine() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) &&
+        !IsCallersLine(STDIN_FILENO) && !IsCallersLine(STDOUT_FILENO)) {
       inputFd = STDIN_FILENO;
       outputFd = STDOUT_FILENO;
     } else {
       int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-      if (fd >= 0 && isatty(fd)) {
+      if (fd >= 0 && isatty(fd) && !IsCallersLine(fd)) {
         inputFd = outputFd = fd;
         ownDescriptor = true;
       } else if (fd >= 0) {
@@ -140,6 +145,11 @@ void TerminalGone() {
   inputFd = outputFd = -1;
 }
 
+void ReleaseConsoleIfSame(int fd) {
+  if (opened && inputFd >= 0 && (SameFileOrTerminal(fd, inputFd) || SameFileOrTerminal(fd, outputFd)))
+    TerminalGone();
+}
+
 void TerminalWrite(const char* bytes, unsigned long count) {
   if (!TerminalOpen()) return;
   written = true;
@@ -162,6 +172,7 @@ void RestoreTerminal() {
 
 void RestoreTerminalFromSignal() {
   if (rawMode && inputFd >= 0) tcsetattr(inputFd, TCSANOW, &savedMode);
+  RestoreLineModes();
 }
 
 void InstallTerminalExitHandler() {

@@ -10,6 +10,8 @@ bool TerminalOpen();
 int TerminalInput();   // -1 when there is no console
 bool TerminalUtf8();   // the terminal shows UTF-8: the door's upper half is converted
 void TerminalGone();   // the terminal hung up or closed: no console from now on
+// The caller's line turned out to be the console's terminal: no console from now on.
+void ReleaseConsoleIfSame(int fd);
 void TerminalWrite(const char* bytes, unsigned long count);
 
 // Puts the terminal's handler at the tail of the exit chain (before main runs) and registers
