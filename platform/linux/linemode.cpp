@@ -3,7 +3,9 @@
 // (cooked) mode: it is made raw while the door has it, and put back as it was at every way out,
 // crashes included.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,21 +31,33 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// What a descriptor is, with a terminal taken as the device behind it: a descriptor opened
+// through /dev/tty is the controlling terminal's device, not /dev/tty's own.
+bool Describe(int fd, struct stat& st) {
+  if (fd < 0 || fstat(fd, &st) != 0) return false;
+#ifdef TIOCGDEV
+  unsigned int device = 0;
+  if (S_ISCHR(st.st_mode) && isatty(fd) && ioctl(fd, TIOCGDEV, &device) == 0)
+    st.st_rdev = makedev(major(device), minor(device));
+#endif
+  return true;
+}
+
 bool SameAsDescriptor(const struct stat& st, int fd) {
   struct stat other = {};
-  return fd >= 0 && fstat(fd, &other) == 0 && SameFile(st, other);
+  return Describe(fd, other) && SameFile(st, other);
 }
 
 }  // namespace
 
 bool SameFileOrTerminal(int a, int b) {
   struct stat st = {};
-  return a >= 0 && fstat(a, &st) == 0 && SameAsDescriptor(st, b);
+  return Describe(a, st) && SameAsDescriptor(st, b);
 }
 
 bool IsCallersLine(int fd) {
   struct stat st = {};
-  if (fd < 0 || fstat(fd, &st) != 0) return false;
+  if (!Describe(fd, st)) return false;
   for (int com = 1; com <= 4; ++com) {
     std::string setting = ChosenLineSetting(com);
     if (setting.empty()) continue;  // an unnamed port's serial device is no console's
@@ -71,8 +85,10 @@ bool IsCallersLine(int fd) {
 }
 
 void RememberLineMode(int fd, const struct termios& mode) {
+  // The first mode seen is the one to put back; standard input and output are often one
+  // terminal, whose mode is kept once.
   for (SavedMode& s : saved)
-    if (s.Fd == fd) return;  // the first mode seen is the one to put back
+    if (s.Fd >= 0 && (s.Fd == fd || SameFileOrTerminal(s.Fd, fd))) return;
   for (SavedMode& s : saved) {
     if (s.Fd >= 0) continue;
     s.Fd = fd;
@@ -88,6 +104,8 @@ void RememberLineMode(int fd, const struct termios& mode) {
 void MakeLineRaw(int fd) {
   struct termios mode = {};
   if (!isatty(fd) || tcgetattr(fd, &mode) != 0) return;
+  for (const SavedMode& s : saved)
+    if (s.Fd >= 0 && SameFileOrTerminal(s.Fd, fd)) return;  // already raw
   RememberLineMode(fd, mode);
   // No echo, no line editing, no signal keys, no output processing, eight bits: every byte
   // the caller types reaches the door and every byte of a screen reaches the caller as sent.

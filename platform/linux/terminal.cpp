@@ -103,7 +103,7 @@ void TerminalExitHandler() {
     TerminalWrite(reset.data(), reset.size());
   }
   RestoreTerminal();
-  RestoreLineModes();
+  // The caller's line gets its modes back at exit, after its last bytes went out.
 }
 }  // namespace
 
