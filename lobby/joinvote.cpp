@@ -2,6 +2,7 @@
 #include "lobby/joinvote.h"
 
 #include "lobby/dialogue.h"
+#include "lobby/freshfiles.h"
 #include "lobby/listings.h"
 #include "lobby/startgame.h"
 #include "session/config.h"
@@ -25,7 +26,7 @@ void Refuse(const std::string& message) {
   ClearLine();
   Colour(Red);
   OutLine(message);
-  Pause();
+  RefusalPause();
 }
 
 // The first empty player entry of the loaded game, 0 when there is none.
@@ -69,6 +70,65 @@ void ShowVoteScreen(char digit) {
   Out("Your Vote [Y/N]? ");
 }
 
+// Why the caller cannot sit in the selected game as it is in memory, or nullptr when seat (in
+// the index) and entry (in the game file) are free for the caller.
+const char* JoinRefusal(const std::string& name, int& seat, int& entry) {
+  const store::GameIndexRecord& game = store::GameIndex[store::SelectedGame];
+  // A game finished before it started (a concession, the sysop's final score) is over: it
+  // takes no new players until the sysop kills it and frees the slot.
+  if (game.Started || game.Completed) return "This game is already underway!";
+  seat = 0;
+  for (int p = 1; p <= store::MaxPlayers && seat == 0; ++p) {
+    if (game.PlayerNames[p].empty()) {
+      seat = p;
+    } else if (game.PlayerNames[p] == name) {
+      return "You already are playing in this game!";
+    }
+  }
+  // The index and the game file are kept in step; a game file without a free entry for
+  // a free index seat is treated as full rather than seating the caller in one only.
+  entry = FreeGameSeat();
+  if (seat == 0 || entry == 0) return "There is no more room in this Game!";
+  return nullptr;
+}
+
+void Seat(const std::string& name, int seat, int entry) {
+  store::GameIndex[store::SelectedGame].PlayerNames[seat] = name;
+  store::Players[entry].Name = name;
+  ++store::PlayerCount;
+}
+
+// The join of game digit, once asked for; returns on every refusal.
+void JoinSelectedGame(char digit) {
+  store::SelectedGame = static_cast<int16_t>(digit - '0');
+  const std::string& name = session::DoorSession.UserName;
+  if (!ReadFreshFiles(store::SelectedGame)) return;
+  int seat = 0, entry = 0;
+  if (const char* refusal = JoinRefusal(name, seat, entry)) {
+    Refuse(refusal);
+    return;
+  }
+  Seat(name, seat, entry);
+  ShowVoteScreen(digit);
+  // A wait ended by a lost carrier or the time running out records a vote to wait.
+  const bool vote = WaitForKey("YN") == 'Y';
+  // The seat is taken in the game as it is now: another line may have joined or started it
+  // while the caller voted.
+  if (!LockForChange(store::SelectedGame)) return;
+  if (const char* refusal = JoinRefusal(name, seat, entry)) {
+    EndChange();
+    Refuse(refusal);
+    return;
+  }
+  Seat(name, seat, entry);
+  ++MyGameCount;
+  store::GameIndex[store::SelectedGame].VoteStart[seat] = vote;
+  store::SaveGame(store::SelectedGame);
+  const bool starts = VotesAllowStart(store::SelectedGame) && BeginGame(store::SelectedGame);
+  EndChange();
+  if (starts) ShowGameStart();
+}
+
 }  // namespace
 
 void JoinGame() {
@@ -77,51 +137,13 @@ void JoinGame() {
   Colour(BoldGreen);
   if (MyGameCount >= session::DoorConfig.MaxGamesPerPlayer) {
     OutLine("You are already involved in the Maximum Number of games per player!");
-    Pause();
+    RefusalPause();
     return;
   }
   Out("What game # would you like to join? [Q to Quit] ");
   uint8_t key = WaitForKey("123456789Q");
   if (key == 0) return;
-  if (key != 'Q') {
-    const char digit = static_cast<char>(key);
-    store::SelectedGame = static_cast<int16_t>(digit - '0');
-    store::GameIndexRecord& game = store::GameIndex[store::SelectedGame];
-    const std::string& name = session::DoorSession.UserName;
-    // A game finished before it started (a concession, the sysop's final score) is over: it
-    // takes no new players until the sysop kills it and frees the slot.
-    if (game.Started || game.Completed) {
-      Refuse("This game is already underway!");
-    } else {
-      store::NewGameState();
-      store::LoadGame(store::SelectedGame);
-      int seat = 0;
-      for (int p = 1; p <= store::MaxPlayers && seat == 0; ++p) {
-        if (game.PlayerNames[p].empty()) {
-          seat = p;
-        } else if (game.PlayerNames[p] == name) {
-          Refuse("You already are playing in this game!");
-          return;
-        }
-      }
-      // The index and the game file are kept in step; a game file without a free entry for
-      // a free index seat is treated as full rather than seating the caller in one only.
-      const int entry = FreeGameSeat();
-      if (seat == 0 || entry == 0) {
-        Refuse("There is no more room in this Game!");
-      } else {
-        game.PlayerNames[seat] = name;
-        store::Players[entry].Name = name;
-        ++store::PlayerCount;
-        ++MyGameCount;
-        ShowVoteScreen(digit);
-        // A wait ended by a lost carrier or the time running out records a vote to wait.
-        game.VoteStart[seat] = WaitForKey("YN") == 'Y';
-        store::SaveGame(store::SelectedGame);
-        if (VotesAllowStart(store::SelectedGame)) StartGame(store::SelectedGame);
-      }
-    }
-  }
+  if (key != 'Q') JoinSelectedGame(static_cast<char>(key));
   Out(Reset);
 }
 

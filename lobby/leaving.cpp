@@ -4,6 +4,8 @@
 #include <array>
 
 #include "lobby/dialogue.h"
+#include "lobby/finalscores.h"
+#include "lobby/freshfiles.h"
 #include "platform/dos.h"
 #include "session/console.h"
 #include "session/session.h"
@@ -81,11 +83,13 @@ bool Concede(char gameDigit) {
   if (key != 'Y') return false;
 
   const std::string name = session::DoorSession.UserName;
+  if (!LockForChange(gameDigit - '0')) return false;
   if (!store::FindPlayerInGame(gameDigit, name)) {
+    EndChange();
     At(22, 1);
     ClearLine();
     OutLine("You are NOT a Player in that Game!");
-    Pause();
+    RefusalPause();
     return false;
   }
   store::SelectedGame = static_cast<int16_t>(gameDigit - '0');
@@ -94,6 +98,10 @@ bool Concede(char gameDigit) {
   ++store::PlayNumber;
   store::SaveGame(store::SelectedGame);
   session::DoorSession.GamesChanged = true;
+  // The last player left wins in the same step, so no other line ever sees the game with one
+  // player and not finished.
+  FinishConcededGame(gameDigit);
+  EndChange();
   At(22, 1);
   ClearLine();
   OutLine(std::string("You have been removed from Game Number ") + gameDigit);
@@ -120,19 +128,23 @@ void RemovePlayer() {
       session::DoorSession.MinutesRemaining <= 0) {
     return;
   }
+  if (!LockForChange(digit - '0')) return;
   if (!store::FindPlayerInGame(digit, name)) {
+    EndChange();
     At(22, 1);
     ClearLine();  // the longer prompt and the typed name would show behind the message
     OutLine(name + " is NOT a Player in that Game!");
-    Pause();
+    RefusalPause();
     return;
   }
   VacateSeat(name);
   store::SaveGame(store::SelectedGame);
+  ReleaseEmptyGame(store::SelectedGame);
+  session::DoorSession.GamesChanged = true;
+  EndChange();
   At(22, 1);
   ClearLine();
   OutLine(name + " has been removed from Game Number " + digit);
-  session::DoorSession.GamesChanged = true;
   Pause();
 }
 
@@ -145,15 +157,24 @@ void KillGame(int game) {
   At(22, 1);
   ClearLine();
   if (key != 'Y') return;
-  if (DeleteGameFile(game)) {
+  if (!LockForChange()) return;
+  // A damaged game (listed in the index, its file gone) has no file to delete, but its slot
+  // is cleared all the same: nothing else can free it.
+  const bool damaged = !store::GameFileLoadable(game);
+  const bool found = DeleteGameFile(game) || damaged;
+  if (found) {
     store::ClearGameIndexRecord(game);
     ClearRemovedScore(game);
-    Out("Game #" + n + " has been Deleted!  ");
     session::DoorSession.GamesChanged = true;
+  }
+  EndChange();
+  if (found) {
+    Out("Game #" + n + " has been Deleted!  ");
   } else {
     Out("I was unable to find that Game to Kill!   ");
   }
-  Pause();
+  if (found) Pause();
+  else RefusalPause();
 }
 
 void AddRemovedScore(int game, const std::string& name) {
@@ -187,6 +208,12 @@ bool DeleteGameFile(int game) {
   if (result != 0) platform::RunError(result);
   ClearRemovedScore(game);
   return true;
+}
+
+void ReleaseEmptyGame(int game) {
+  if (store::PlayerCount != 0 || !store::IsEmptySlot(game)) return;
+  DeleteGameFile(game);
+  store::ClearGameIndexRecord(game);
 }
 
 void RemoveGamePlayer(const std::string& name) {

@@ -13,7 +13,8 @@ inline constexpr std::size_t RemovedRecordSize = 18;
 
 // The game-number prompt of C, F and K: '1'..'9', or 'Q' for quit or a wait that gave up.
 char AskGameNumber();
-// The concession dialogue for game digit '1'..'9'; true when the caller was removed.
+// The concession dialogue for game digit '1'..'9'; true when the caller was removed. A game
+// left with one player is finished in the same change (FinishConcededGame).
 bool Concede(char gameDigit);
 void RemovePlayer();
 void KillGame(int game);
@@ -23,6 +24,10 @@ void ClearRemovedScore(int game);
 int16_t ReadRemovedScore(int game);  // 0 when "Removed.Dat" cannot be opened
 
 bool DeleteGameFile(int game);
+// A game that never started and that nobody is seated in any more (the loaded game and its
+// index record) is no game: its file goes and its index record is cleared, so that the slot
+// is empty again. Anything else is left as it is.
+void ReleaseEmptyGame(int game);
 void RemoveGamePlayer(const std::string& name);
 void RemoveIndexPlayer(int game, const std::string& name);
 

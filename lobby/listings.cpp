@@ -2,6 +2,7 @@
 #include "lobby/listings.h"
 
 #include "lobby/dialogue.h"
+#include "lobby/freshfiles.h"
 #include "session/console.h"
 #include "session/session.h"
 #include "store/gameindex.h"
@@ -21,6 +22,10 @@ const std::string Reset = session::ColourReset;
 }  // namespace
 
 void ShowYourStatus() {
+  // The first read of every call: under the exclusive lock, so that what a door that died
+  // left half done is completed before anyone reads on.
+  if (!LockForChange()) return;
+  EndChange();
   Clear();
   Colour(BoldCyan);
   OutLine("Games you are involved in:");
@@ -38,7 +43,6 @@ void ShowYourStatus() {
 void ListMyGames(const std::string& name) {
   MyGameCount = 0;
   bool none = true;
-  store::LoadGameIndex();
   for (int g = 1; g <= store::GameCount; ++g) {
     const store::GameIndexRecord& game = store::GameIndex[g];
     for (int p = 1; p <= store::MaxPlayers; ++p) {
@@ -66,15 +70,17 @@ void ListMyGames(const std::string& name) {
 
 void ListOpenGames() {
   Colour(BoldGreen);
-  // Only Started is tested: an empty slot, and a game finished before it ever started, are
-  // both still open for players.
+  // An empty slot is open for players; a game finished before it ever started is not, since
+  // J refuses it until the sysop kills it and frees the slot.
   for (int g = 1; g <= store::GameCount; ++g) {
-    if (!store::GameIndex[g].Started) Out(store::GameIndex[g].GameNumber + " ");
+    const store::GameIndexRecord& game = store::GameIndex[g];
+    if (!game.Started && !game.Completed) Out(game.GameNumber + " ");
   }
   OutLine(Reset);
 }
 
 void ListGames() {
+  if (!ReadFreshFiles()) return;
   Clear();
   Colour(Cyan);
   OutLine("Current Lexicade Games and Players:");
@@ -111,6 +117,7 @@ void ShowGameStatus() {
   Out("What game # [1..9] Q to Quit? ");
   uint8_t key = WaitForKey("123456789Q");
   if (key == 0 || key == 'Q') return;
+  if (!ReadFreshFiles()) return;
   store::SelectedGame = static_cast<int16_t>(key - '0');
   const store::GameIndexRecord& game = store::GameIndex[store::SelectedGame];
 

@@ -12,7 +12,7 @@ namespace lobby {
 extern uint8_t MyGameCount;
 
 void ShowYourStatus();
-void ListMyGames(const std::string& name);  // loads the index and recounts MyGameCount
+void ListMyGames(const std::string& name);  // recounts MyGameCount from the index in memory
 void ListOpenGames();
 void ListGames();
 void ShowGameStatus();

@@ -1,5 +1,6 @@
 // Starting a game: the vote rule, the draw of a tile per player for the order of play, the
-// deal of the racks and the save of the game and the index.
+// deal of the racks and the save of the game and the index, and the screens that tell of it
+// (shown once the files are saved, so that no lock is held while the caller reads them).
 #include "lobby/startgame.h"
 
 #include "lobby/dialogue.h"
@@ -12,6 +13,13 @@
 #include "store/tiles.h"
 
 namespace lobby {
+
+namespace {
+
+// The tile each seat drew for the order of play, shown once the game is saved.
+std::string PickedTiles[store::MaxPlayers + 1];
+
+}  // namespace
 
 bool VotesAllowStart(int game) {
   const bool* v = store::GameIndex[game].VoteStart;
@@ -28,20 +36,36 @@ void StartGame(int game) {
     At(22, 1);
     OutLine("There must be at least TWO Players to Start!");
     ClearLine();
-    Pause();
+    RefusalPause();
     return;
   }
+  BeginGame(game);
+  ShowGameStart();
+}
+
+bool BeginGame(int game) {
+  if (store::PlayerCount < 2) return false;
   store::GameIndex[game].Started = true;
+  DrawPlayOrder(game);
+  session::DoorSession.GamesChanged = true;
+  return true;
+}
+
+void ShowGameStart() {
   At(22, 1);
   ClearLine();
   OutLine("The Game is now ready to begin!");
   ClearLine();
   Pause();
-  DecidePlayOrder(game);
-  session::DoorSession.GamesChanged = true;
+  ShowPlayOrder();
 }
 
 void DecidePlayOrder(int game) {
+  DrawPlayOrder(game);
+  ShowPlayOrder();
+}
+
+void DrawPlayOrder(int game) {
   const int n = store::PlayerCount;
   // Each player draws from the full bag and the tile stays in it, so two players can draw
   // the same letter; the drawn tile is held in the first rack slot until the deal.
@@ -59,7 +83,21 @@ void DecidePlayOrder(int game) {
       }
     }
   }
+  for (int i = 1; i <= store::MaxPlayers; ++i) {
+    PickedTiles[i] = store::Players[i].Rack[1];
+    store::Players[i].Rack[1].clear();
+  }
 
+  store::GameIndexRecord& record = store::GameIndex[game];
+  record.CurrentPlayer = store::Players[1].Name;
+  for (int i = 1; i <= n; ++i) {
+    record.PlayerNames[i] = store::Players[i].Name;
+    store::DrawTiles(store::Players[i]);
+  }
+  store::SaveGame(game);
+}
+
+void ShowPlayOrder() {
   Clear();
   OutLine("The First Tile has been picked to determine the order of play.");
   OutLine("The game will proceed in the following order:");
@@ -74,20 +112,11 @@ void DecidePlayOrder(int game) {
     Colour("\x1b[33m");
     Out("You picked  -  ");
     Colour("\x1b[32m");
-    OutLine(store::Players[i].Rack[1]);
+    OutLine(PickedTiles[i]);
   }
   OutLine(" ");
-  for (int i = 1; i <= store::MaxPlayers; ++i) store::Players[i].Rack[1].clear();
   Pause();
-
-  store::GameIndexRecord& record = store::GameIndex[game];
-  record.CurrentPlayer = store::Players[1].Name;
-  for (int i = 1; i <= n; ++i) {
-    record.PlayerNames[i] = store::Players[i].Name;
-    store::DrawTiles(store::Players[i]);
-  }
   Out(session::ColourReset);
-  store::SaveGame(game);
 }
 
 }  // namespace lobby

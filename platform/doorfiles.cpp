@@ -1,5 +1,5 @@
 // The door directory's lock: an open-file-description lock on "Lexicade.Lck", taken with a
-// bounded wait. The grouping of changes lives in files.cpp beside the files it gathers.
+// bounded wait. The grouping of changes lives in filechanges.cpp.
 #include "platform/doorfiles.h"
 
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/dos.h"
+#include "platform/filechanges.h"
 
 namespace platform {
 namespace {
@@ -30,6 +31,12 @@ bool TryLock(int fd, short type) {
 
 bool LockDoorFiles(DoorLock kind) {
   if (LockFd >= 0) UnlockDoorFiles();
+  // A reader must not see the half-applied changes of a door that died: the journal it left
+  // is completed first (and its temporaries removed), under the exclusive lock that needs.
+  if (kind == DoorLock::Shared && FileChangesLeftBehind()) {
+    if (!LockDoorFiles(DoorLock::Exclusive)) return false;
+    UnlockDoorFiles();
+  }
   std::string path = ResolvePath(DoorLockFileName);
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return false;
@@ -67,12 +74,5 @@ void UnlockDoorFiles() {
 }
 
 bool DoorFilesLocked() { return LockFd >= 0; }
-
-// Until the journal is built, changes are applied as they are made.
-void BeginFileChanges() {}
-int CommitFileChanges() { return 0; }
-void DiscardFileChanges() {}
-bool FileChangesPending() { return false; }
-void RecoverFileChanges() {}
 
 }  // namespace platform

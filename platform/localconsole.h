@@ -10,6 +10,7 @@ void ConsoleWrite(const std::string& bytes);  // CP437 bytes and escape sequence
 // terminal reports (standard error), and the line input, read from standard input.
 void ConsoleMessage(const std::string& text);
 std::string HeadlessReadLine(int maxLength);
+void FlushConsole();  // what ConsoleWrite gathered goes to the screen; before every wait
 
 // The line input behind CrtReadLine, on ReadKey and the local echo: printable characters are
 // kept and echoed up to maxLength, Backspace takes the last back, Enter ends the line.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lobby/finalscores.h"
+#include "lobby/freshfiles.h"
 #include "lobby/startgame.h"
 #include "lobby/leaving.h"
 #include "platform/crt.h"
@@ -14,6 +15,7 @@
 #include "play/history.h"
 #include "play/moveeditor.h"
 #include "session/console.h"
+#include "session/screenmodel.h"
 #include "session/session.h"
 #include "session/textutil.h"
 #include "store/gamefile.h"
@@ -26,6 +28,10 @@ bool TurnTaken = false;
 bool PlayRejected = false;
 
 namespace {
+
+// A save of this visit could not be made (the files were busy, or the game changed on another
+// line): what the caller did is not saved and the visit is over.
+bool VisitLost = false;
 
 constexpr uint8_t ChatScanCode = 68;  // F10 at the local console
 constexpr uint8_t EscapeKey = 27;
@@ -56,12 +62,20 @@ void Apologise(const std::string& text) {
   session::GotoXY(Port(), Echo(), 22, 1);
   RedText();
   Send(text);
+  session::DiscardTypeAhead(Port());
   session::PressAnyKey(Port(), Echo());
 }
 
 void Redraw() {
   ShowBoardScreen();
   DrawGameState(store::SelectedGame, store::PlayerPosition);
+}
+
+// A redraw once the game screen is up: composed in memory, only what changes goes out.
+void RedrawChanges() {
+  session::BeginScreenUpdate();
+  Redraw();
+  session::EndScreenUpdate();
 }
 
 void ReloadGame() {
@@ -85,7 +99,9 @@ void Discard() {
     Apologise("Sorry, It is NOT your turn!  ");
   } else if (DiscardTiles(store::PlayerPosition)) {
     TurnTaken = true;
+    session::BeginScreenUpdate();
     DrawRack(store::PlayerPosition);
+    session::EndScreenUpdate();
     store::AddHistoryCode('#');
   }
   MessageLine();
@@ -105,28 +121,34 @@ void Play() {
     return;
   }
   EnterMove();
+  if (VisitLost) return;
   if (PlayRejected) ReloadGame();
-  Redraw();
+  RedrawChanges();
   if (TurnTaken && PlayRejected) TurnTaken = false;
 }
 
 // Before the start: the vote. Ends the visit.
 void ChangeVote() {
-  store::GameIndexRecord& game = Game();
-  if (!game.VoteStart[store::PlayerPosition]) {
+  bool votesNow = false;
+  if (!Game().VoteStart[store::PlayerPosition]) {
     uint8_t key = 0;
     do {
       session::GotoXY(Port(), Echo(), 22, 1);
       Send("Do you wish to change your Vote to Start? [Y/N]: ");
       key = UpperKey();
     } while (key != 'Y' && key != 'N' && !WaitOver());
-    if (key == 'Y') game.VoteStart[store::PlayerPosition] = true;
+    votesNow = key == 'Y';
   }
-  if (game.VoteStart[store::PlayerPosition] && lobby::VotesAllowStart(store::SelectedGame)) {
-    lobby::StartGame(store::SelectedGame);
-  }
+  if (!lobby::LockLoadedGame()) return;
+  store::GameIndexRecord& game = Game();
+  if (votesNow) game.VoteStart[store::PlayerPosition] = true;
+  const bool starts = game.VoteStart[store::PlayerPosition] &&
+                      lobby::VotesAllowStart(store::SelectedGame) &&
+                      lobby::BeginGame(store::SelectedGame);
+  if (!game.Started) store::SaveGameIndex();
+  lobby::EndChange();
+  if (starts) lobby::ShowGameStart();
   if (!game.Started) {
-    store::SaveGameIndex();
     MessageLine();
     session::SendLine(Port(), Echo(), "You will now have to wait for the other Players to Vote!");
     session::ClearToEndOfLine(Port(), Echo());
@@ -160,25 +182,22 @@ void Undo() {
   PlayRejected = false;
   TurnTaken = false;
   store::LoadGame(store::SelectedGame);
-  Redraw();
+  RedrawChanges();
 }
 
 // Runs one command; true when the visit ends.
 bool RunCommand(uint8_t key, char gameDigit) {
   switch (key) {
     case 'C':
-      if (lobby::Concede(gameDigit)) {
-        lobby::FinishConcededGame(gameDigit);
-        return true;
-      }
-      return false;
+      // A concession that the game's change on another line refused ends the visit too.
+      return lobby::Concede(gameDigit) || lobby::LoadedGameLost();
     case 'D': Discard(); return false;
     case 'G':
       session::DoorSession.AnsiGraphics = !session::DoorSession.AnsiGraphics;
-      Redraw();
+      RedrawChanges();
       return false;
-    case 'H': ShowHelp(); Redraw(); return false;
-    case 'L': ShowHistory(); Redraw(); return false;
+    case 'H': ShowHelp(); RedrawChanges(); return false;
+    case 'L': ShowHistory(); RedrawChanges(); return false;
     case 'P': Play(); return false;
     case 'S':
       if (!Game().Started) {
@@ -207,7 +226,7 @@ void Prompt() {
 
 void CommandLoop(char gameDigit) {
   for (;;) {
-    if (WaitOver()) return;
+    if (WaitOver() || VisitLost) return;
     if (!Game().Started) {
       MessageLine();
       Send("Note: This game has not been Started yet!");
@@ -242,7 +261,10 @@ void ClearPlacedBy() {
 }
 
 void EndTurn() {
-  session::DoorSession.GamesChanged = true;
+  if (!lobby::LockLoadedGame()) {
+    VisitLost = true;
+    return;
+  }
   store::GameIndexRecord& game = Game();
   game.Passed[store::PlayerPosition] = false;
   game.LastPlayed[store::PlayerPosition] = session::CutText(session::DateTimeText(), LastPlayedWidth);
@@ -251,11 +273,28 @@ void EndTurn() {
   store::AdvanceCurrentPlayer(session::DoorSession.UserName);
   ++store::PlayNumber;
   store::SaveGame(store::SelectedGame);
+  session::DoorSession.GamesChanged = true;
+  lobby::EndChange();
+}
+
+void FinishPlayedOutGame() {
+  if (!lobby::LockLoadedGame()) {
+    VisitLost = true;
+    return;
+  }
+  lobby::ApplyFinalScores(store::PlayerPosition);  // the mover went out
+  session::DoorSession.GamesChanged = true;
+  store::SaveGame(store::SelectedGame);
+  lobby::RecordHighScorer();
+  // The finished game on disk is now the one this visit goes on with (Q saves it once more).
+  lobby::RememberLoadedGame(store::SelectedGame);
+  lobby::EndChange();
 }
 
 void PlayYourHand() {
   PlayRejected = false;
   TurnTaken = false;
+  VisitLost = false;
   uint8_t key = 0;
   do {
     session::GotoXY(Port(), Echo(), 22, 1);
@@ -266,23 +305,28 @@ void PlayYourHand() {
   if (!(key >= '1' && key <= '9') || WaitOver()) return;
 
   const char digit = static_cast<char>(key);
+  // The game is played as it is on disk now; its save at the end of the turn is refused if
+  // another line changed it meanwhile.
+  if (!lobby::ReadFreshFiles(digit - '0', true)) return;
   if (!store::FindPlayerInGame(digit, session::DoorSession.UserName)) {
     MessageLine();
     RedText();
     session::SendLine(Port(), Echo(), "You have not Joined this Game!");
+    session::DiscardTypeAhead(Port());
     session::PressAnyKey(Port(), Echo());
   } else {
-    ReloadGame();
     Redraw();
     if (store::GameCompleted) {
       MessageLine();
       if (Ansi()) Send("\x1b[1m\x1b[32m");
       session::SendLine(Port(), Echo(), "This game has been completed!");
+      session::DiscardTypeAhead(Port());
       session::PressAnyKey(Port(), Echo());
     } else {
       CommandLoop(digit);
     }
   }
+  lobby::ForgetLoadedGame();
   Send(session::ColourReset);
 }
 

@@ -18,7 +18,11 @@ void PlayYourHand();
 // Sets PlacedBy of all 225 squares to 0: the tiles of this turn become ordinary tiles.
 void ClearPlacedBy();
 
-// Ends the turn of the caller: dates it, refills the rack, passes the turn and saves the game.
+// Ends the turn of the caller: dates it, refills the rack, passes the turn and saves the game,
+// unless the game on disk is no longer the one loaded at P (the caller is told; nothing saved).
 void EndTurn();
+// The end of a game whose bag and rack a play emptied: final scores, the save and the winner's
+// line, under the same condition as EndTurn.
+void FinishPlayedOutGame();
 
 }  // namespace play

@@ -3,6 +3,8 @@
 // that must touch the rest of the board or cover the centre, and it is then scored.
 #include "play/validation.h"
 
+#include "play/dictionary.h"
+
 #include "play/scoring.h"
 #include "play/turn.h"
 #include "session/console.h"
@@ -97,6 +99,7 @@ void RefuseTilesOffLine() {
   if (session::DoorSession.AnsiGraphics) session::SendText(port, echo, "\x1b[32m");
   session::SendLine(port, echo, "Letters must ALL be placed in the same Column or Row!");
   session::ClearToEndOfLine(port, echo);
+  session::DiscardTypeAhead(port);
   session::PressAnyKey(port, echo);
 }
 
@@ -107,7 +110,10 @@ void ValidateBoard() {
     RefuseTilesOffLine();
     return;
   }
-  if (!ScanLines(true) || !ScanLines(false)) return;
+  OpenDictionary();  // one open for every word of the play
+  const bool scanned = ScanLines(true) && ScanLines(false);
+  CloseDictionary();
+  if (!scanned) return;
   ComputePointsTally();
 }
 
@@ -127,6 +133,7 @@ bool IsMisplaced(int row, int column) {
     session::SendLine(port, echo, "\x1b[1m\x1b[31mThe Tile \x1b[33m" + letter + "\x1b[31m is MisPlaced!");
   else
     session::SendLine(port, echo, "The Tile " + letter + " is MisPlaced!");
+  session::DiscardTypeAhead(port);
   session::PressAnyKey(port, echo);
   session::GotoXY(port, echo, 22, 1);
   session::ClearToEndOfLine(port, echo);
@@ -157,6 +164,7 @@ bool CheckWordPlacement(const std::string& word, int firstRow, int firstColumn, 
   session::SendLine(port, echo, "Please position words so that they are connected!");
   session::SendLine(port, echo, "Plus, the first word MUST cover the Center Square!");
   session::SendLine(port, echo, "");
+  session::DiscardTypeAhead(port);
   session::PressAnyKey(port, echo);
   return true;
 }

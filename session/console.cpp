@@ -12,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/hardware.h"
 #include "session/config.h"
+#include "session/screenmodel.h"
 #include "session/session.h"
 #include "session/textutil.h"
 
@@ -19,12 +20,17 @@ namespace session {
 
 namespace {
 
-constexpr int IdlePassMs = 30;  // one pass of a key or line wait sleeps at most this long
+constexpr int IdlePassMs = 30;  // one pass of a wait for the line's room or for CTS
+constexpr int ChatPassMs = 60000;  // the chat has no clock: it wakes for keys and the line
 constexpr std::size_t FileBlockSize = 3072;
 constexpr uint16_t ReceiveRingSize = 128;
 constexpr uint16_t TransmitRingSize = 4096;
 
 constexpr uint8_t Esc = 27;
+// How long the rest of a caller's key sequence may take after its ESC, and one pass of that wait.
+constexpr int SequenceWaitMs = 50;
+constexpr int SequencePassMs = 10;
+constexpr int TypeAheadPasses = 64;  // poll steps that may bring in more typed-ahead bytes
 
 // A wait for the caller to take output (XOFF held, CTS low, a peer that does not read) ends as
 // a wait for a key does: at the idle time-out, counted from the last key wait, or when the
@@ -53,6 +59,47 @@ int32_t SecondsSince(int32_t then, int32_t now) {
   return now < then ? d + 86400 : d;
 }
 
+// Hundredths of a second since midnight: fine enough to time the rest of a key sequence.
+int32_t HundredthsNow() {
+  uint16_t hour = 0, minute = 0, second = 0, hundredths = 0;
+  platform::GetTime(hour, minute, second, hundredths);
+  return ((hour * 60 + minute) * 60 + second) * 100 + hundredths;
+}
+
+// After an ESC: whether the "[" or "O" of a key sequence follows within the time a terminal
+// takes to send one, and if so takes it. A lone ESC is a key of its own, and the key typed
+// after it must not be eaten as the rest of a sequence. A local key is looked at first, as
+// GetKey takes it first.
+bool SequenceFollows(int port) {
+  const int32_t start = HundredthsNow();
+  for (;;) {
+    uint8_t next = 0;
+    if (platform::PeekKey(next) || (!DoorSession.LocalMode && bbs::ComPeekByte(port, next))) {
+      if (next != '[' && next != 'O') return false;
+      GetKey(port, false);
+      return true;
+    }
+    if (!CarrierPresent(port)) return false;
+    int32_t waited = HundredthsNow() - start;
+    if (waited < 0) waited += 24 * 60 * 60 * 100;  // midnight passed
+    if (waited * 10 >= SequenceWaitMs) return false;
+    platform::IdleWait(SequencePassMs);
+  }
+}
+
+// How long a key wait may sleep: until the minutes left can next change (used minutes are
+// rounded, so at each half minute of the call) or the idle time-out strikes. Keys, the line and
+// the carrier wake the sleep before that.
+int MillisecondsUntilTimeMoves() {
+  const int32_t now = SecondsSinceMidnight();
+  const int32_t elapsed = SecondsSince(DoorSession.SessionStart, now);
+  int32_t seconds = 60 - (elapsed + 30) % 60;
+  const int32_t idle = SecondsSince(DoorSession.IdleSince, now);
+  if (DoorConfig.IdleTimeout + 1 - idle < seconds) seconds = DoorConfig.IdleTimeout + 1 - idle;
+  if (seconds < 1) seconds = 1;
+  return static_cast<int>(seconds) * 1000;
+}
+
 [[noreturn]] void PortFailed(int port, const std::string& reason = "") {
   platform::StdOutLine("Unable to initialize Com" + std::to_string(port));
   if (!reason.empty()) platform::StdOutLine(reason);
@@ -62,10 +109,17 @@ int32_t SecondsSince(int32_t then, int32_t now) {
 }  // namespace
 
 void SendChar(int port, bool echo, uint8_t c) {
+  if (ComposingScreen()) {
+    ComposeByte(c);
+    return;
+  }
+  FeedScreen(CallerScreen, c);
   if (!DoorSession.LocalMode) {
     if (DoorConfig.CtsFlowControl) WaitForClearToSend(port);
     for (;;) {
       bool carrierGone = !CarrierPresent(port);
+      // A caller who reads nothing holds the output up only until the idle time-out: then
+      // the byte is dropped, as with the carrier gone, and the waits that follow give up.
       if (bbs::ComPutByte(port, c) || carrierGone || OutputWaitOver()) break;
       platform::IdleWait(IdlePassMs);
     }
@@ -101,6 +155,7 @@ bool CarrierPresent(int port) {
 }
 
 uint8_t GetKey(int port, bool /*echo*/) {
+  SendComposedSoFar();  // the caller sees the screen before being asked for a key
   DoorSession.IdleSince = SecondsSinceMidnight();
   if (DoorSession.LocalMode) {
     DoorSession.MinutesRemaining = MinutesLeft(DoorSession.SessionStart, DoorSession.MinutesAllowed);
@@ -115,7 +170,7 @@ uint8_t GetKey(int port, bool /*echo*/) {
     localKey = platform::KeyPressed();
     bool got = bbs::ComGetByte(port, received);
     if (got || localKey || DoorSession.MinutesRemaining == 0 || !carrier) break;
-    platform::IdleWait(IdlePassMs);
+    platform::IdleWait(MillisecondsUntilTimeMoves());
   }
   if (!localKey && carrier && DoorSession.MinutesRemaining > 0) return received;
   if (localKey) return platform::ReadKey();
@@ -143,8 +198,7 @@ std::string ReadLine(int port, bool /*echo*/) {
 }
 
 uint8_t ScanCodeOfSequence(int port, bool echo) {
-  uint8_t key = GetKey(port, echo);
-  if (key != '[' && key != 'O') return 0;
+  if (!SequenceFollows(port)) return 0;
   switch (GetKey(port, echo)) {
     case 'A': return 'H';
     case 'B': return 'P';
@@ -152,6 +206,19 @@ uint8_t ScanCodeOfSequence(int port, bool echo) {
     case 'D': return 'K';
     case '3': return GetKey(port, echo) == '~' ? 'S' : 0;
     default: return 0;
+  }
+}
+
+void DiscardTypeAhead(int port) {
+  uint8_t byte = 0;
+  // Bytes still on their way in are brought in by poll steps; a caller who never stops
+  // sending is not waited out.
+  for (int pass = 0; pass < TypeAheadPasses; ++pass) {
+    bool dropped = false;
+    platform::DiscardKeys();
+    while (!DoorSession.LocalMode && bbs::ComGetByte(port, byte)) dropped = true;
+    if (!dropped && pass > 0) break;
+    platform::IdleWait(0);
   }
 }
 
@@ -194,13 +261,20 @@ void ChatMode(int port) {
       if (c == 13 || c == 10) SendLine(port, true, "");
       if (c == Esc) break;
     } else {
-      platform::IdleWait(IdlePassMs);
+      platform::IdleWait(ChatPassMs);
     }
   }
   platform::CrtWindow(1, 1, 80, 25);
+  // The chat window scrolled the sysop's screen on its own: the next screen goes out whole.
+  ForgetCallerScreen();
+  ResyncLocalScreen();
 }
 
 void ShowStatusLine() {
+  if (ComposingScreen()) {
+    DeferStatusLine();
+    return;
+  }
   DoorSessionRecord& s = DoorSession;
   platform::CrtTextColor(0);
   platform::CrtTextBackground(7);
@@ -222,6 +296,8 @@ void ShowStatusLine() {
   platform::CrtWrite(ProgramTitle);
   platform::CrtTextColor(14);
   platform::CrtTextBackground(0);
+  // Relative cursor moves that follow must find the sysop's cursor where the caller's is.
+  ResyncLocalScreen();
 }
 
 uint16_t BaudFromSpeed(const std::string& speed) {
@@ -239,6 +315,7 @@ uint16_t BaudFromSpeed(const std::string& speed) {
 
 bool OpenComPort(int port) {
   uint16_t baud = BaudFromSpeed(DoorSession.ConnectSpeed);
+  ResetCallerScreen();  // nothing is known of the caller's screen until the door clears it
   if (!DoorSession.LocalMode) {
     if (!bbs::ComOpen(port, baud, 'N', 8, 1, ReceiveRingSize, TransmitRingSize, true)) PortFailed(port);
     // The line behind the port (a descriptor, a connection, a device) could not be set up: no

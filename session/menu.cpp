@@ -94,11 +94,12 @@ uint8_t ReadCommandKey() {
   }
 }
 
-// C and K ask for the game first; a 'Q' (also a wait that gave up) leaves the command.
+// C and K ask for the game first; a 'Q' (also a wait that gave up) leaves the command. A
+// concession that leaves one player finishes the game itself.
 void Concession() {
   char digit = lobby::AskGameNumber();
   if (digit == 'Q') return;
-  if (lobby::Concede(digit)) lobby::FinishConcededGame(digit);
+  lobby::Concede(digit);
 }
 
 void Kill() {

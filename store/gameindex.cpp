@@ -46,11 +46,13 @@ void LoadGameIndex() {
   }
   if (rc != 0) platform::RunError(rc);
   // Whole records only: a short file fills the leading games, records past the ninth and a
-  // trailing partial record are ignored.
+  // trailing partial record are ignored. The games it does not cover are empty, whatever this
+  // door held for them before: every read stands for the file as it is now.
   std::size_t records = contents.size() / IndexRecordSize;
   const auto* bytes = reinterpret_cast<const uint8_t*>(contents.data());
-  for (std::size_t k = 1; k <= records && k <= static_cast<std::size_t>(GameCount); ++k) {
-    GameIndex[k] = DecodeIndexRecord(bytes + (k - 1) * IndexRecordSize);
+  for (std::size_t k = 1; k <= static_cast<std::size_t>(GameCount); ++k) {
+    GameIndex[k] = k <= records ? DecodeIndexRecord(bytes + (k - 1) * IndexRecordSize)
+                                : EmptyGameIndexRecord(static_cast<int>(k));
   }
 }
 
@@ -65,6 +67,16 @@ void ClearGameIndexRecord(int game) {
   if (!IsGameNumber(game)) return;
   GameIndex[game] = EmptyGameIndexRecord(game);
   SaveGameIndex();
+}
+
+bool IsEmptySlot(int game) {
+  if (!IsGameNumber(game)) return false;
+  const GameIndexRecord& record = GameIndex[game];
+  if (record.Started || record.Completed) return false;
+  for (int p = 1; p <= MaxPlayers; ++p) {
+    if (!record.PlayerNames[p].empty()) return false;
+  }
+  return true;
 }
 
 bool FindPlayerInGame(char gameDigit, const std::string& name) {

@@ -55,6 +55,7 @@ bool ClearsScreen(unsigned char c) {
 // Reads what the terminal has; waits up to timeout milliseconds (-1: for ever) for a first byte.
 // False when the wait ended without input (a signal, the time-out, or the terminal gone).
 bool ReadTerminal(int timeout) {
+  if (timeout != 0) TerminalFlush();  // the sysop sees the screen before the door waits
   int fd = TerminalInput();
   if (fd < 0) return false;
   struct pollfd fds[2] = {{fd, POLLIN, 0}, {SignalWakeDescriptor(), POLLIN, 0}};
@@ -109,12 +110,28 @@ void ConsoleWrite(const std::string& bytes) {
   TerminalWrite(out.data(), out.size());
 }
 
+void FlushConsole() { TerminalFlush(); }
+
 bool LocalConsolePresent() { return TerminalOpen(); }
 
 bool KeyPressed() {
   ServiceSignals();
   if (keys.empty() && TerminalInput() >= 0 && ReadTerminal(0)) DecodePending();
   return !keys.empty();
+}
+
+bool PeekKey(uint8_t& key) {
+  if (!KeyPressed()) return false;
+  key = keys.front();
+  return true;
+}
+
+void DiscardKeys() {
+  ServiceSignals();
+  while (TerminalInput() >= 0 && ReadTerminal(0)) {
+  }
+  pendingInput.clear();
+  keys.clear();
 }
 
 uint8_t ReadKey() {

@@ -20,18 +20,21 @@
 #include "platform/linux/lines.h"
 #include "platform/linux/terminal.h"
 #include "platform/linux/waitsources.h"
+#include "platform/localconsole.h"
 #include "platform/signals.h"
 
 namespace platform {
 namespace {
 
-constexpr std::size_t SendBufferLimit = 4096;     // beyond it the transmitter waits
+constexpr std::size_t SendBufferLimit = 8192;     // beyond it the transmitter waits
 constexpr std::size_t ReceiveBufferLimit = 4096;  // beyond it the caller's bytes wait in the kernel
 constexpr std::size_t ReceiveBurstLimit = 65536;  // what one wake-up reads at most
 constexpr int ClosingFlushMs = 2000;              // how long a hang-up or exit waits for output
 // The bytes of a screen are gathered and written together rather than one packet per byte;
 // they go out at the latest when the door waits (IdleWait, Delay) or the gathering is this big.
-constexpr std::size_t GatherLimit = 1024;
+constexpr std::size_t GatherLimit = 4096;
+// A serial device's modem lines (carrier, CTS) wake no poll: a wait looks at them this often.
+constexpr int DeviceModemPollMs = 250;
 
 std::array<LinuxLine, LineCount + 1> lines;
 bool exitFlushRegistered = false;
@@ -107,12 +110,18 @@ void FlushAtExit() {
   for (int com = 1; com <= LineCount; ++com) FlushFor(lines[com], ClosingFlushMs);
 }
 
+// What the door sent and the telnet answers both wait in Outgoing. A caller who does not
+// read what is sent is not read from either once it is full, so that the answers to what the
+// caller sends can never pile up: the caller's bytes wait in the kernel, and the caller's own
+// sending is held up.
+bool OutgoingFull(const LinuxLine& l) { return l.Outgoing.size() >= SendBufferLimit; }
+
 // Takes everything that has arrived (up to a bound per wake-up): a stream left part-read is
 // not always reported readable again at once, so a flood would otherwise trickle in long after
 // it ended. What the UART cannot take is dropped there, as on a real line.
 void Receive(LinuxLine& l) {
   uint8_t buffer[1024];
-  for (std::size_t taken = 0; l.Connected && taken < ReceiveBurstLimit;) {
+  for (std::size_t taken = 0; l.Connected && taken < ReceiveBurstLimit && !OutgoingFull(l);) {
     ssize_t n = read(l.In, buffer, sizeof buffer);
     if (n > 0) {
       TelnetReceived(l, buffer, static_cast<std::size_t>(n));
@@ -226,6 +235,7 @@ void LineWriteByte(int com, uint8_t byte) {
 
 void FlushLines() {
   for (int com = 1; com <= LineCount; ++com) Flush(lines[com]);
+  FlushConsole();
 }
 
 bool LineCanTake(int com) {
@@ -250,6 +260,7 @@ uint8_t LineModemBits(int com) {
 }
 
 void IdleWait(int maxMilliseconds) {
+  FlushConsole();
   ServiceSignals();
   auto takeHangups = [] {
     if (!TakeHangup()) return;
@@ -261,10 +272,14 @@ void IdleWait(int maxMilliseconds) {
     }
   };
   takeHangups();
+  bool deviceLine = false;
   for (int com = 1; com <= LineCount; ++com) {
     LinuxLine& l = lines[com];
     Flush(l);
-    if (l.Connected && l.Kind == LineKind::Device) l.DeviceModem = ReadDeviceModemBits(l);
+    if (l.Connected && l.Kind == LineKind::Device) {
+      l.DeviceModem = ReadDeviceModemBits(l);
+      deviceLine = true;
+    }
   }
   ServiceUarts();
 
@@ -279,7 +294,7 @@ void IdleWait(int maxMilliseconds) {
   for (int com = 1; com <= LineCount; ++com) {
     LinuxLine& l = lines[com];
     if (!l.Connected) continue;
-    short inEvents = l.Incoming.size() < ReceiveBufferLimit ? POLLIN : 0;
+    short inEvents = l.Incoming.size() < ReceiveBufferLimit && !OutgoingFull(l) ? POLLIN : 0;
     short outEvents = l.Outgoing.empty() ? 0 : POLLOUT;
     if (l.In == l.Out) {
       if (inEvents | outEvents) {
@@ -298,6 +313,7 @@ void IdleWait(int maxMilliseconds) {
     }
   }
   int timeout = KeyPressed() ? 0 : std::max(maxMilliseconds, 0);
+  if (deviceLine) timeout = std::min(timeout, DeviceModemPollMs);
   if (poll(fds.data(), fds.size(), timeout) > 0) {
     for (std::size_t i = 0; i < fds.size(); ++i) {
       int com = owner[i];

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lobby/listings.h"
+#include "platform/crt.h"
 #include "platform/testing.h"
 #include "tests/lobby/lobbyfixture.h"
 
@@ -56,6 +57,7 @@ TEST_F(JoinGameTest, TheSecondPlayersVoteDecidesTheStart) {
   for (Case c : {Case{'Y', 'Y', true}, {'Y', 'N', false}, {'N', 'Y', false}}) {
     SCOPED_TRACE(std::string(1, c.firstVote) + c.secondVote);
     for (int g = 1; g <= 9; ++g) store::GameIndex[g] = store::EmptyGameIndexRecord(g);
+    store::SaveGameIndex();
     std::remove("GameFil.1");
     lobby::MyGameCount = 0;
     Join("Ann Lee", std::string("1") + c.firstVote);
@@ -122,20 +124,44 @@ TEST_F(JoinGameTest, RefusalsChangeNothing) {
   }
 
   store::GameIndex[8].Started = true;
+  store::GameIndex[5].Completed = true;  // finished before it started
+  Seat(7, {"A A", "B B", "C C", "D D"});
+  store::SaveGameIndex();
+  // Games that players joined have their files; any game's bytes serve, J decides from the
+  // index.
+  const char* files[] = {"GameFil.5", "GameFil.7", "GameFil.8"};
+  for (const char* file : files) support::WriteBytes(file, game);
+  const std::string full = ReadBytes("Lexigam.Ndx");
   session::DoorConfig.MaxGamesPerPlayer = 3;
   Join("Bo Chan", "8x");
   EXPECT_EQ(ConsoleScreen().Line(22), "This game is already underway!");
-  store::GameIndex[5].Completed = true;  // finished before it started
   Join("Bo Chan", "5x");
   EXPECT_EQ(ConsoleScreen().Line(22), "This game is already underway!");
-
-  Seat(7, {"A A", "B B", "C C", "D D"});
   Join("Bo Chan", "7x");
   EXPECT_EQ(ConsoleScreen().Line(22), "There is no more room in this Game!");
-  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
-  EXPECT_FALSE(support::Exists("GameFil.7"));
-  EXPECT_FALSE(support::Exists("GameFil.8"));
-  EXPECT_FALSE(support::Exists("GameFil.5"));
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), full);
+  for (const char* file : files) EXPECT_EQ(ReadBytes(file), game);
+}
+
+TEST_F(JoinGameTest, KeysTypedAheadOfARefusalAreDropped) {
+  struct Case { const char* name; bool fileKept; std::string message; };
+  const Case cases[] = {
+      {"game underway", true, "This game is already underway!"},
+      {"game damaged", false, "Game #8 cannot be opened: its game file is missing!  Press Any Key..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store::GameIndex[8].Started = true;
+    store::SaveGameIndex();
+    if (c.fileKept) support::WriteBytes("GameFil.8", std::string(store::GameFileRecordSize, '\0'));
+    else std::remove("GameFil.8");
+    session::DoorSession.UserName = "Bo Chan";
+    platform::testing::TypeAhead("8" "C8Y");  // the game, and a concession typed on
+    platform::testing::QueueKeys("x");       // typed once the refusal is shown
+    lobby::JoinGame();
+    EXPECT_EQ(ConsoleScreen().Line(22), c.message);
+    EXPECT_THROW(platform::ReadKey(), platform::testing::OutOfKeys);  // x answered the pause
+  }
 }
 
 TEST_F(JoinGameTest, ALostCarrierAtTheGameNumberJoinsNothing) {

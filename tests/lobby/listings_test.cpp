@@ -60,6 +60,7 @@ TEST_F(ListingsTest, AllGamesWithTheirPlayersInColumns) {
   Seat(4, {"Ed Fox"});
   Seat(6, {"Ann Lee", "Bo Chan"});
   store::GameIndex[6].Completed = true;
+  store::SaveGameIndex();  // L lists the index on disk
   platform::testing::QueueKeys("x");
   lobby::ListGames();
   const support::Terminal screen = ConsoleScreen();
@@ -75,6 +76,7 @@ TEST_F(ListingsTest, AllGamesWithTheirPlayersInColumns) {
 
 TEST_F(ListingsTest, StatusOfAGameInEachState) {
   Seat(3, {"Ann Lee", "Bo Chan"}, {true, false});
+  store::SaveGameIndex();  // S shows the index on disk
   platform::testing::QueueKeys("x3x");  // a key that is no game number is ignored
   lobby::ShowGameStatus();
   support::Terminal screen = ConsoleScreen();
@@ -87,6 +89,7 @@ TEST_F(ListingsTest, StatusOfAGameInEachState) {
   store::GameIndex[3].Started = true;
   store::GameIndex[3].CurrentPlayer = "Bo Chan";
   store::GameIndex[3].LastPlayed[1] = "12/21/26  3:07 PM";
+  store::SaveGameIndex();
   platform::testing::QueueKeys("3x");
   lobby::ShowGameStatus();
   screen = ConsoleScreen();
@@ -97,6 +100,7 @@ TEST_F(ListingsTest, StatusOfAGameInEachState) {
   EXPECT_EQ(screen.Line(10), "Bo Chan");
 
   store::GameIndex[3].Completed = true;
+  store::SaveGameIndex();
   platform::testing::QueueKeys("3x");
   lobby::ShowGameStatus();
   screen = ConsoleScreen();

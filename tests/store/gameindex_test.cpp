@@ -108,7 +108,12 @@ TEST_F(StoreIndex, ShortAndLongFilesLoadWholeRecordsOnly) {
     WriteBytes("Lexigam.Ndx", file);
     store::LoadGameIndex();
     for (int k = 1; k <= 9; ++k) {
-      EXPECT_EQ(GameIndex[k].PlayerNames[1], k <= c.loaded ? "Ann Lee" : "Before") << "game " << k;
+      // Every load stands for the file as it is now: games it does not cover are empty games
+      // with their numbers, not what this door held for them before.
+      EXPECT_EQ(GameIndex[k].PlayerNames[1], k <= c.loaded ? "Ann Lee" : "") << "game " << k;
+      if (k > c.loaded) {
+        EXPECT_EQ(GameIndex[k].GameNumber, std::to_string(k)) << "game " << k;
+      }
     }
     EXPECT_EQ(ReadBytes("Lexigam.Ndx"), file);
   }

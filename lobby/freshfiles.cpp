@@ -1,0 +1,145 @@
+// The lock-and-read-afresh step of every command, and the check that the game on the caller's
+// game screen is still the one loaded there.
+#include "lobby/freshfiles.h"
+
+#include <string>
+
+#include "lobby/dialogue.h"
+#include "platform/doorfiles.h"
+#include "platform/dos.h"
+#include "store/gamefile.h"
+#include "store/gameindex.h"
+
+namespace lobby {
+
+namespace {
+
+constexpr const char* BusyText = "The game files are busy, please try again.";
+constexpr const char* ChangedText = "This game was changed on another line; your turn was not saved.";
+
+// What was on disk for the game on the caller's game screen when it was loaded (or last saved).
+struct LoadedGame {
+  int Game = 0;  // 0: none
+  bool FileFound = false;
+  std::string FileBytes;
+  std::string RecordBytes;
+};
+
+LoadedGame Loaded;
+bool Lost = false;
+
+bool IsGameNumber(int game) { return game >= 1 && game <= store::GameCount; }
+
+void Tell(const char* text) {
+  At(22, 1);
+  ClearLine();
+  Colour("\x1b[1m\x1b[31m");
+  Out(std::string(text) + "  ");
+  RefusalPause();
+}
+
+// The game's file and index record as they are on disk now.
+LoadedGame OnDisk(int game) {
+  LoadedGame now;
+  now.Game = game;
+  int rc = platform::ReadWholeFile(store::GameFileName(game), now.FileBytes);
+  now.FileFound = rc == 0;
+  if (rc != 0 && rc != platform::ErrFileNotFound) platform::RunError(rc);
+  std::string index;
+  rc = platform::ReadWholeFile(store::GameIndexFileName, index);
+  if (rc != 0 && rc != platform::ErrFileNotFound) platform::RunError(rc);
+  const std::size_t at = static_cast<std::size_t>(game - 1) * store::IndexRecordSize;
+  if (index.size() > at) now.RecordBytes = index.substr(at, store::IndexRecordSize);
+  return now;
+}
+
+bool SameAsLoaded() {
+  const LoadedGame now = OnDisk(Loaded.Game);
+  return now.FileFound == Loaded.FileFound && now.FileBytes == Loaded.FileBytes &&
+         now.RecordBytes == Loaded.RecordBytes;
+}
+
+// Under the lock, with the index just read: false (lock let go, caller told) when the game is
+// damaged, listed in the index while its file is gone. Loaded, it would be an empty game that
+// a save writes over the index's players; only the sysop's K, which loads nothing, clears it.
+bool GameCanBeOpened(int game) {
+  if (store::GameFileLoadable(game)) return true;
+  platform::UnlockDoorFiles();
+  const std::string text =
+      "Game #" + std::to_string(game) + " cannot be opened: its game file is missing!";
+  Tell(text.c_str());
+  return false;
+}
+
+bool TakeLock(platform::DoorLock kind) {
+  if (platform::LockDoorFiles(kind)) return true;
+  Tell(BusyText);
+  return false;
+}
+
+// Under the exclusive lock: false (lock let go, caller told) when the remembered game of this
+// number changed on disk since it was loaded.
+bool LoadedGameStands(int game) {
+  if (Loaded.Game == 0 || Loaded.Game != game || SameAsLoaded()) return true;
+  platform::UnlockDoorFiles();
+  Lost = true;
+  Loaded = LoadedGame{};
+  Tell(ChangedText);
+  return false;
+}
+
+}  // namespace
+
+bool ReadFreshFiles(int game, bool remember) {
+  // A door directory without an index gets one on the first read, which is a change.
+  const bool creates = !platform::FileExists(store::GameIndexFileName);
+  if (!TakeLock(creates ? platform::DoorLock::Exclusive : platform::DoorLock::Shared)) return false;
+  store::LoadGameIndex();
+  if (IsGameNumber(game)) {
+    if (!GameCanBeOpened(game)) return false;
+    store::NewGameState();
+    store::LoadGame(game);
+    if (remember) RememberLoadedGame(game);
+  }
+  platform::UnlockDoorFiles();
+  return true;
+}
+
+bool LockForChange(int game) {
+  if (!TakeLock(platform::DoorLock::Exclusive)) return false;
+  if (IsGameNumber(game) && !LoadedGameStands(game)) return false;
+  store::LoadGameIndex();
+  if (IsGameNumber(game)) {
+    if (!GameCanBeOpened(game)) return false;
+    store::NewGameState();
+    store::LoadGame(game);
+  }
+  return true;
+}
+
+bool LockLoadedGame() {
+  if (!TakeLock(platform::DoorLock::Exclusive)) return false;
+  const int game = Loaded.Game;
+  if (!IsGameNumber(game)) return true;  // no game screen: nothing to hold against
+  if (!LoadedGameStands(game)) return false;
+  const store::GameIndexRecord mine = store::GameIndex[game];
+  store::LoadGameIndex();
+  store::GameIndex[game] = mine;
+  return true;
+}
+
+void EndChange() { platform::UnlockDoorFiles(); }
+
+void RememberLoadedGame(int game) {
+  Lost = false;
+  Loaded = IsGameNumber(game) ? OnDisk(game) : LoadedGame{};
+}
+
+void ForgetLoadedGame() {
+  Loaded = LoadedGame{};
+  Lost = false;
+}
+
+bool LoadedGameLost() { return Lost; }
+
+}  // namespace lobby
