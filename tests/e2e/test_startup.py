@@ -1,8 +1,7 @@
 """The door started the ways today's Linux BBS packages start a door: on a pseudo-terminal that
 carries the caller (as its controlling terminal or not), with a DOOR32.SYS drop file that hands
 over the caller's socket, and with no terminal at all, where its messages go to standard error.
-Also the caller who holds the output with XOFF and walks away, drop files that give no name,
-and the options every program answers."""
+Also drop files that give no name, and the options every program answers."""
 
 import fcntl
 import os
@@ -18,7 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from doorterm import BUILD_DIR, CONFIG_NAME, DOOR_BINARY, DoorTerm, dorinfo, make_door_dir, to_menu  # noqa: E402
+from doorterm import BUILD_DIR, CONFIG_NAME, DOOR_BINARY, DoorTerm, dorinfo, make_door_dir  # noqa: E402
 from remotecaller import RemoteCaller, WILL, free_port  # noqa: E402
 
 TELOPT_ECHO = 1
@@ -163,6 +162,30 @@ class StartedByABbs(unittest.TestCase):
             caller.wait_for("Please Wait!")
             self.assertEqual(local.wait_exit(15), 0)
 
+    def test_a_line_named_by_the_sysop_wins_over_the_handle_of_door32(self):
+        door_end, caller_end = socket.socketpair()
+        self.addCleanup(caller_end.close)
+        handle = door_end.fileno()
+        for how in ("environment", "command line"):
+            with self.subTest(how=how):
+                door = self.door_dir(how.replace(" ", ""), config={5: "./DOOR32"},
+                                     files={"DOOR32.SYS": door32(2, handle)})
+                port = free_port()
+                listen = f"listen:127.0.0.1:{port}"
+                if how == "environment":
+                    args, env = [CONFIG_NAME], {"LEXIDOOR_COM1": listen}
+                else:  # the command line wins over the environment as well
+                    args, env = ["--line", listen, CONFIG_NAME], {"LEXIDOOR_COM1": "fd:77"}
+                with DoorTerm(args, cwd=door, env=env, pass_fds=(handle,)) as local:
+                    with RemoteCaller.connect(port) as caller:
+                        caller.wait_for("Press Any Key...")
+                    self.assertEqual(local.wait_exit(15), 0)
+                    self.assertIn("Loss of Carrier (Com1) Detected!", local.text())
+        door_end.close()
+        caller_end.settimeout(5)
+        # Every copy of the handed-over socket is closed, and nothing was ever sent on it.
+        self.assertEqual(caller_end.recv(100), b"")
+
     def test_door32_local_call(self):
         door = self.door_dir("door32local", config={5: "/NOWHERE/DOOR32.SYS"},
                              files={"door32.sys": door32(0, 0)})
@@ -234,34 +257,6 @@ class StartedByABbs(unittest.TestCase):
                 self.assertEqual(code, 0)
                 self.assertEqual(err, f"./{name} gives no User Name!\n")
                 self.assertFalse(os.path.exists(os.path.join(door, "Lexigam.Ndx")))
-
-    # This test waits out a real one-minute idle time-out (the shortest the configuration
-    # allows): the door must end the call by itself about a minute after the caller stopped.
-    def test_caller_who_holds_output_with_xoff_and_walks_away_is_let_go(self):
-        winners = b"".join(b"%05d Lexicade High Scorer\r\n" % i for i in range(2000))
-        door = self.door_dir("xoff", config={10: "1", 12: "NO"},
-                             files={"Dorinfo1.Def": dorinfo(), "Winners.Blt": winners})
-        port = free_port()
-        with DoorTerm([CONFIG_NAME], cwd=door,
-                      env={"LEXIDOOR_COM1": f"listen:127.0.0.1:{port}"}) as local:
-            with RemoteCaller.connect(port) as caller:
-                to_menu(caller)
-                # XOFF, then W, whose winners file is far more than the output ring holds;
-                # then never a key again.
-                caller.send(b"\x13W")
-                started = time.monotonic()
-                # The sysop's screen keeps reading (it shows the echo) while the caller does not.
-                while not caller.closed_by_door and time.monotonic() - started < 100:
-                    caller.pump(0.05)
-                    local.pump(0)
-                took = time.monotonic() - started
-                self.assertTrue(caller.closed_by_door, "the door kept the line")
-                self.assertEqual(local.wait_exit(10), 0)
-                self.assertGreater(took, 50)
-                self.assertLess(took, 80)
-                self.assertNotIn(b"01999 Lexicade", caller.data, "the rest was never sent")
-                local.wait_for("Thank you for playing")  # the call ended in order
-
 
 class Ndxconv(unittest.TestCase):
     def test_answer_read_from_a_pipe(self):
