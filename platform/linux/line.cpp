@@ -195,6 +195,8 @@ void LineOpen(int com) {
   if (l->Kind == LineKind::Device) l->DeviceModem = ReadDeviceModemBits(*l);
   UpdateHangupClaim();
   if (!exitFlushRegistered) {
+    // After the line modes' restoring was registered: atexit runs the other way round, so the
+    // last bytes go out before a terminal line gets its modes back.
     exitFlushRegistered = true;
     std::atexit(FlushAtExit);
   }
