@@ -205,7 +205,13 @@ class StartedByABbs(unittest.TestCase):
     def test_messages_go_to_standard_error_without_a_terminal(self):
         door = self.door_dir("headless", files={"Dorinfo1.Def": dorinfo()})
         bad_type = self.door_dir("badtype", config={5: "/BBS/NODE1/"})
+        no_screen = self.door_dir("noscreen", config={5: "./DOOR32"},
+                                  files={"Door32.Sys": door32(0, 0)}, remove=("openscr.ans",))
         cases = [
+            (("LOCAL",), {}, door, 0,
+             "Welcome to Lexicade Door v3.0f!\n\nLocal Playing Mode - Please enter your Full Name"
+             " below!\n\nPlease Log-In: \nLocal Play Aborted!\n"),
+            ((CONFIG_NAME,), {}, no_screen, 0, "The file: openscr.ans was not found!\n"),
             ((), {}, door, 0, "Syntax:  LexiDoor [Lexicade.Cfg | Local]\n"),
             (("nothere.cfg",), {}, door, 0, "nothere.cfg file not found!  Halting...\n"),
             ((CONFIG_NAME,), {}, bad_type, 1, "Invalid Door Type in Lexicade.Cfg File!\n"),
