@@ -69,15 +69,18 @@ class LineOptionsTest(unittest.TestCase):
                                   files={"Dorinfo1.Def": dorinfo(), "openscr.ans": OPENING})
         self.cfg = os.path.join(self.door, CONFIG_NAME)
 
-    def start(self, line):
-        local = DoorTerm([self.cfg], cwd=self.door, env={"LEXIDOOR_COM1": line})
+    def start(self, line, on_command_line=False):
+        if on_command_line:
+            local = DoorTerm(["--line", line, self.cfg], cwd=self.door)
+        else:
+            local = DoorTerm([self.cfg], cwd=self.door, env={"LEXIDOOR_COM1": line})
         local.start()
         self.addCleanup(local.close)
         return local
 
-    def call(self, options="", encoding="cp437"):
+    def call(self, options="", encoding="cp437", on_command_line=False):
         port = free_port()
-        local = self.start(f"listen:127.0.0.1:{port}" + options)
+        local = self.start(f"listen:127.0.0.1:{port}" + options, on_command_line)
         caller = RemoteCaller.connect(port, telnet="telnet" in options.lower(),
                                       encoding=encoding)
         self.addCleanup(caller.hang_up)
@@ -109,9 +112,10 @@ class LineOptionsTest(unittest.TestCase):
         cp437_screens = self.screens_to_menu(caller)
         caller.hang_up()
         self.assert_carrier_lost(local)
-        for options in (",utf8", ",UTF8,telnet", ",telnet,utf-8"):
-            with self.subTest(options=options):
-                local, caller = self.call(options, encoding="utf-8")
+        for options, on_command_line in ((",utf8", False), (",UTF8,telnet", False),
+                                         (",telnet,utf-8", True)):
+            with self.subTest(options=options, on_command_line=on_command_line):
+                local, caller = self.call(options, "utf-8", on_command_line)
                 self.assertEqual(self.screens_to_menu(caller), cp437_screens)
                 self.assertIn("░▒▓│┤", cp437_screens[0])
                 # every byte of the upper half went out as its character's UTF-8 form

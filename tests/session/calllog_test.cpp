@@ -22,8 +22,9 @@ using namespace support;
 
 namespace {
 
-std::string Dorinfo(int minutes, const std::string& first = "MARY") {
-  return DosLines({"THE BOARD", "JOE", "SYSOP", "COM1", "2400 BAUD,N,8,1", "0", first, "JONES",
+std::string Dorinfo(int minutes, const std::string& first = "MARY",
+                    const std::string& last = "JONES") {
+  return DosLines({"THE BOARD", "JOE", "SYSOP", "COM1", "2400 BAUD,N,8,1", "0", first, last,
                    "SPRINGFIELD", "1", "5", std::to_string(minutes)});
 }
 
@@ -81,7 +82,7 @@ TEST_F(CallLogTest, EachWayACallEndsGetsItsLine) {
     int exitCode;
     const char* line;
   };
-  const std::string dorinfo45 = Dorinfo(45), dorinfo0 = Dorinfo(0);
+  const std::string dorinfo45 = Dorinfo(45), dorinfo0 = Dorinfo(0), nobody = Dorinfo(45, "", "");
   const Case cases[] = {
       {"quit", {"LOCAL"}, 0, "", nullptr, true, "ann lee", "  Q", 0,
        "node local | Ann Lee | quit | games -"},
@@ -102,6 +103,8 @@ TEST_F(CallLogTest, EachWayACallEndsGetsItsLine) {
        "node - | - | start-up problem: Invalid Door Type in Lexicade.Cfg File! | games -"},
       {"no drop file", {"Lexicade.Cfg"}, 5, "node7/RBBS7", nullptr, true, nullptr, "", 0,
        "node 7 | - | start-up problem: NODE7/DorInfo7.Def File NOT Found! | games -"},
+      {"no user name", {"Lexicade.Cfg"}, 0, "", nobody.c_str(), true, nullptr, "", 0,
+       "node 1 | - | start-up problem: ./Dorinfo1.Def gives no User Name! | games -"},
       {"log-in abandoned", {"LOCAL"}, 0, "", nullptr, true, "", "", 0,
        "node local | - | start-up problem: Local Play Aborted! | games -"},
   };
