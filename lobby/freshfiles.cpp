@@ -34,7 +34,8 @@ void Tell(const char* text) {
   At(22, 1);
   ClearLine();
   Colour("\x1b[1m\x1b[31m");
-  Out(std::string(text) + "  ");
+  OutLine(text);  // the pause goes on the next row: the longer line and it would not fit one
+  ClearLine();
   Pause();
 }
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 
 #include "platform/dos.h"
 
@@ -14,6 +16,12 @@ namespace {
 
 int LockFd = -1;
 bool Exclusive = false;
+
+uint64_t MonotonicMicroseconds() {
+  timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
+}
 
 bool TryLock(int fd, short type) {
   struct flock lock {};
@@ -34,13 +42,15 @@ bool LockDoorFiles(DoorLock kind) {
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   const short type = kind == DoorLock::Exclusive ? F_WRLCK : F_RDLCK;
-  for (unsigned waited = 0;; waited += 20) {
+  // A save holds the lock for milliseconds: the first retries come soon, later ones less often.
+  const uint64_t start = MonotonicMicroseconds();
+  for (useconds_t pause = 500;; pause = pause < 16000 ? pause * 2 : pause) {
     if (TryLock(fd, type)) break;
-    if (waited >= DoorLockWaitMilliseconds) {
+    if (MonotonicMicroseconds() - start >= uint64_t{DoorLockWaitMilliseconds} * 1000) {
       close(fd);
       return false;
     }
-    usleep(20000);
+    usleep(pause);
   }
   LockFd = fd;
   Exclusive = kind == DoorLock::Exclusive;

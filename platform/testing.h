@@ -38,4 +38,7 @@ uint32_t ClockMillisecondsSinceMidnight();
 // Seeds the generator as LEXIDOOR_SEED does: Randomize then keeps the sequence going.
 void SetRandomSeed(uint32_t seed);
 
+// Local keys read while the door files were locked (the door must never wait so).
+int KeysReadUnderLock();
+
 }  // namespace platform::testing

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/crt.h"
+#include "platform/doorfiles.h"
 #include "platform/dos.h"
 #include "platform/heap.h"
 #include "platform/localconsole.h"
@@ -26,6 +27,9 @@ constexpr uint64_t LongestKeyWaitMilliseconds = 24ull * 60 * 60 * 1000;
 constexpr uint64_t MostEmptyPolls = 20'000'000;
 uint64_t emptyPolls = 0;
 uint64_t waitingSince = 0;
+// Keys read while this door held the lock on the door files: a door that waits for its
+// caller with the lock held stops every other line.
+int keysUnderLock = 0;
 
 void KeyActivity() { emptyPolls = 0; }
 }  // namespace
@@ -50,6 +54,7 @@ bool KeyPressed() {
 uint8_t ReadKey() {
   if (!consolePresent || keys.empty()) throw testing::OutOfKeys{};
   KeyActivity();
+  if (DoorFilesLocked()) ++keysUnderLock;
   uint8_t key = keys.front();
   keys.pop_front();
   return key;
@@ -81,6 +86,10 @@ void Reset() {
   ExitCode = 0;
   ErrorAddr = 0;
   LineClaimsHangup = false;
+  keysUnderLock = 0;
+  // A run-time error under the lock unwinds to the test with the lock still held.
+  DiscardFileChanges();
+  UnlockDoorFiles();
 }
 
 void QueueKeys(const std::string& text) {
@@ -99,6 +108,8 @@ std::string TakeConsoleOutput() {
 void QueueConsoleLine(const std::string& line) { lines.push_back(line); }
 
 void SetRandomSeed(uint32_t seed) { SetSeed(seed, true); }
+
+int KeysReadUnderLock() { return keysUnderLock; }
 
 }  // namespace testing
 }  // namespace platform

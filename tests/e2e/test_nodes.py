@@ -1,0 +1,338 @@
+"""Several doors on one door directory at once, as on a BBS with several nodes: every line sees
+the others' changes, a turn is never saved over another line's change, many callers joining
+at the same moment all get their seats, a stress of random commands on eight lines keeps the
+files in step, and a lock whose holder was killed blocks nobody.
+
+Every check of a file reads its bytes at the offsets of the record layouts."""
+
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+from doorfiles import DISTRIBUTION, game_file, index_record
+from doorterm import make_door_dir, shipped_files
+from nodeline import BUSY, CHANGED, NodeLine
+from test_play import game_bytes, index_bytes
+
+LOCK_FILE = "Lexicade.Lck"
+
+
+def started_game_three(door_dir):
+    """Game 3 under way: Ann Lee to play, Bo Chan next, racks and bag from a full set."""
+    with open(os.path.join(door_dir, "Lexigam.Ndx"), "wb") as f:
+        f.write(index_bytes(3, ["Ann Lee", "Bo Chan"], "Ann Lee"))
+    with open(os.path.join(door_dir, "GameFil.3"), "wb") as f:
+        f.write(game_bytes([("Ann Lee", 0, DISTRIBUTION[:7]), ("Bo Chan", 0, DISTRIBUTION[7:14])],
+                           DISTRIBUTION[14:]))
+
+
+def seated(door_dir, game):
+    return [n for n in index_record(door_dir, game)["names"] if n]
+
+
+def game_tiles(game):
+    """Bag, racks and board of a read game file, as one sorted string (a blank on the board,
+    letter factor 0, counts as '?')."""
+    tiles = game["bag"] + "".join(p["rack"] for p in game["players"])
+    for square in game["board"].values():
+        if square["letter"]:
+            tiles += "?" if square["factor"] == 0 else square["letter"]
+    return "".join(sorted(tiles))
+
+
+class NodesTest(unittest.TestCase):
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="lexidoor-nodes-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.door_dir = make_door_dir(self.tmp, config={9: "9"})
+
+    def line(self, name):
+        line = NodeLine(self.door_dir, name)
+        self.addCleanup(line.close)
+        return line.start()
+
+    def join(self, line, game, vote="N"):
+        self.assertEqual(line.step("J"), "join#")
+        self.assertEqual(line.step(str(game)), "vote")
+        return line.step(vote)
+
+    # --- the four cases of two and more lines ---------------------------------------------
+
+    def test_two_lines_at_the_menu_join_one_game_and_both_are_seated(self):
+        ann, bob = self.line("ann lee"), self.line("bob ray")
+        self.assertEqual(self.join(ann, 1), "menu")
+        self.assertIn(ann.quit(), (0, 1))
+        self.assertEqual(bob.step("J"), "join#")
+        self.assertEqual(bob.step("1"), "vote")
+        self.assertTrue(bob.term.row(5).startswith("Ann Lee"), bob.text())  # seen from the disk
+        self.assertEqual(bob.step("N"), "menu")
+        self.assertIn(bob.quit(), (0, 1))
+
+        self.assertEqual(index_record(self.door_dir, 1)["names"], ["Ann Lee", "Bob Ray", "", ""])
+        game = game_file(self.door_dir, 1)
+        self.assertEqual(game["count"], 2)
+        self.assertEqual([p["name"] for p in game["players"]], ["Ann Lee", "Bob Ray", "", ""])
+
+    def test_a_listing_shows_the_join_of_another_line(self):
+        ann, bob = self.line("ann lee"), self.line("bob ray")
+        self.assertEqual(self.join(ann, 4), "menu")
+        self.assertEqual(bob.step("L"), "pak")
+        self.assertEqual(bob.term.row(9), "4 Ann Lee")
+        self.assertEqual(bob.step(" "), "menu")
+        self.assertEqual(bob.step("S"), "status#")
+        self.assertEqual(bob.step("4"), "pak")
+        self.assertTrue(bob.term.row(5).startswith("Ann Lee"), bob.text())
+
+    def test_a_turn_is_not_saved_over_a_kill_on_another_line(self):
+        started_game_three(self.door_dir)
+        ann, sysop = self.line("ann lee"), self.line("joe sysop")
+        self.assertEqual(ann.step("P"), "game#")
+        self.assertEqual(ann.step("3"), "game")
+
+        self.assertEqual(sysop.step("K"), "game#")
+        self.assertEqual(sysop.step("3"), "kill?")
+        self.assertEqual(sysop.step("Y"), "pak")
+        self.assertTrue(sysop.shows("Game #3 has been Deleted!"), sysop.text())
+        sysop.to_menu("pak")
+
+        self.assertEqual(ann.step("S"), "pass?")
+        self.assertEqual(ann.step("Y"), "game")
+        self.assertEqual(ann.step("Q"), "pak")
+        self.assertEqual(ann.term.row(22), CHANGED)
+        ann.to_menu(ann.step(" "))
+        self.assertEqual(ann.quit(), 0)  # nothing of this call was saved
+        self.assertFalse(os.path.exists(os.path.join(self.door_dir, "GameFil.3")))
+        record = index_record(self.door_dir, 3)
+        self.assertEqual((record["names"], record["current"], record["started"]),
+                         (["", "", "", ""], "", 0))
+
+    def test_eight_callers_join_two_games_at_the_same_moment(self):
+        names = ["ann lee", "bob ray", "cy dunn", "di eve", "ed fox", "flo gay", "gus hay",
+                 "ida ivy"]
+        lines = [self.line(n) for n in names]
+        for k, line in enumerate(lines):
+            self.assertEqual(line.step("J"), "join#")
+            self.assertEqual(line.step(str(1 + k % 2)), "vote")
+        for line in lines:  # every vote typed before any door has answered one
+            line.term.send("N")
+        starts = 0
+        for line in lines:
+            state = line.step("", timeout=20)
+            if state == "pak" and line.shows("The Game is now ready to begin!"):
+                starts += 1
+            line.to_menu(state)
+        self.assertEqual(starts, 2)  # the fourth player of each game started it
+
+        for game in (1, 2):
+            names_in = [n for k, n in enumerate(names) if k % 2 == game - 1]
+            record = index_record(self.door_dir, game)
+            self.assertEqual(sorted(seated(self.door_dir, game)),
+                             sorted(n.title() for n in names_in))
+            self.assertEqual(record["started"], 1)
+            self.assertIn(record["current"], record["names"])
+            data = game_file(self.door_dir, game)
+            self.assertEqual(data["count"], 4)
+            self.assertEqual([p["name"] for p in data["players"]], record["names"])
+            self.assertEqual(game_tiles(data), "".join(sorted(DISTRIBUTION)))
+
+    # --- a lock whose holder died -----------------------------------------------------------
+
+    def test_a_lock_held_by_a_killed_process_does_not_block_the_next_door(self):
+        ann = self.line("ann lee")
+        holder = subprocess.Popen(
+            [sys.executable, "-c",
+             "import fcntl, sys, time\n"
+             f"f = open({LOCK_FILE!r}, 'a+')\n"
+             "fcntl.lockf(f, fcntl.LOCK_EX)\n"
+             "print('held', flush=True)\n"
+             "time.sleep(60)\n"],
+            cwd=self.door_dir, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(holder.stdout.close)
+        self.addCleanup(lambda: holder.poll() is None and holder.kill())
+        self.assertEqual(holder.stdout.readline().strip(), "held")
+
+        # While another process holds the lock, a join is refused whole after the bounded wait.
+        self.assertEqual(ann.step("J"), "join#")
+        self.assertEqual(ann.step("2"), "pak")
+        self.assertEqual(ann.term.row(22), BUSY)
+        ann.to_menu(ann.step(" "))
+        self.assertFalse(os.path.exists(os.path.join(self.door_dir, "GameFil.2")))
+
+        holder.send_signal(signal.SIGKILL)
+        holder.wait()
+        self.assertEqual(self.join(ann, 2), "menu")
+        self.assertEqual(seated(self.door_dir, 2), ["Ann Lee"])
+        later = self.line("bob ray")  # a new door starts and reads on at once
+        self.assertEqual(self.join(later, 2), "menu")
+        self.assertEqual(seated(self.door_dir, 2), ["Ann Lee", "Bob Ray"])
+
+
+# --- the stress of random commands on eight lines -----------------------------------------
+
+STRESS_SECONDS = float(os.environ.get("LEXIDOOR_STRESS_SECONDS", "15"))
+STRESS_SEED = int(os.environ.get("LEXIDOOR_STRESS_SEED", "8"))
+STRESS_GAMES = 3  # few games, so that the lines meet in them
+CALLERS = ["ann lee", "bob ray", "cy dunn", "di eve", "ed fox", "flo gay", "gus hay", "joe sysop"]
+REFUSED_JOIN = ("This game is already underway!", "There is no more room in this Game!",
+                "You already are playing in this game!", BUSY)
+
+
+class Caller:
+    """One line of the stress: random commands until the time is up, and what the door
+    confirmed to the caller (joins and concessions)."""
+
+    def __init__(self, door_dir, name, seed, deadline):
+        self.line = NodeLine(door_dir, name)
+        self.name = name.title()
+        self.rng = random.Random(seed)
+        self.deadline = deadline
+        self.seats = set()  # games the door seated the caller in and that it did not leave
+        self.commands = 0
+        self.code = None
+        self.failure = None
+
+    def run(self):
+        try:
+            self.line.start()
+            while time.monotonic() < self.deadline:
+                self.command()
+                self.commands += 1
+            self.code = self.line.quit()
+        except BaseException as e:  # reported by the test's thread
+            self.failure = e
+
+    def game(self):
+        return self.rng.randint(1, STRESS_GAMES)
+
+    def command(self):
+        commands = "JJJPPPPCLYSVW" + ("F" if self.name == "Joe Sysop" else "")
+        key = self.rng.choice(commands)
+        line = self.line
+        state = line.step(key)
+        if key == "J" and state == "join#":
+            game = self.game()
+            state = line.step(str(game))
+            if state == "vote":
+                state = line.step(self.rng.choice("YN"))
+                if not (state == "pak" and any(line.shows(t) for t in REFUSED_JOIN)):
+                    self.seats.add(game)
+        elif key == "C" and state == "game#":
+            state = self.concede(line.step(str(self.game())))
+        elif key == "P" and state == "game#":
+            game = self.game()
+            state = line.step(str(game))
+            if state == "game":
+                state = self.play(game)
+        elif key in "SF" and state in ("status#", "game#"):
+            state = line.step(str(self.game()))
+        elif key == "V" and state == "view#":
+            state = line.step(str(self.game()))
+            if state == "view":
+                state = line.step("Q")
+        line.to_menu(state)
+
+    def concede(self, state, game=None):
+        if state != "concede?":
+            return state
+        state = self.line.step("Y")
+        text = self.line.text()
+        for g in range(1, STRESS_GAMES + 1):
+            if f"You have been removed from Game Number {g}" in text:
+                self.seats.discard(g)
+        return state
+
+    def play(self, game):
+        """The game screen: a vote, a pass, a concession or just a look; Q at the end."""
+        line = self.line
+        state = "game"
+        passed = False
+        for _ in range(6):
+            if state != "game":
+                return state
+            if line.shows("Note: This game has not been Started yet!"):
+                state = line.step("S")
+                if state == "revote?":
+                    state = line.step(self.rng.choice("YN"))
+                return state
+            choice = self.rng.random()
+            if passed or choice < 0.2:
+                return line.step("Q")
+            if choice < 0.3:
+                state = line.step("C")
+                if state == "concede?":
+                    return self.concede(state, game)
+                continue
+            state = line.step("S")
+            if state == "pass?":
+                state = line.step("Y")
+                passed = True
+            elif state == "pak":
+                state = line.step(" ")  # not the caller's turn
+        return line.step("Q") if state == "game" else state
+
+
+class StressTest(unittest.TestCase):
+
+    def test_eight_lines_of_random_commands_keep_the_files_in_step(self):
+        tmp = tempfile.mkdtemp(prefix="lexidoor-stress-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        door_dir = make_door_dir(tmp, config={9: "9"})
+        deadline = time.monotonic() + STRESS_SECONDS
+        callers = [Caller(door_dir, name, STRESS_SEED * 100 + k, deadline)
+                   for k, name in enumerate(CALLERS)]
+        threads = [threading.Thread(target=c.run) for c in callers]
+        for c in callers:
+            self.addCleanup(c.line.close)
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(STRESS_SECONDS + 120)
+        for c in callers:
+            if c.failure is not None:
+                raise c.failure
+            self.assertIn(c.code, (0, 1), c.name)
+            self.assertGreater(c.commands, 0, c.name)
+
+        completed = 0
+        for game in range(1, 10):
+            record = index_record(door_dir, game)
+            names = [n for n in record["names"] if n]
+            # Every seat the door confirmed is in the files, and no other.
+            self.assertEqual(sorted(names), sorted(c.name for c in callers if game in c.seats),
+                             f"game {game}")
+            path = os.path.join(door_dir, f"GameFil.{game}")
+            if not os.path.exists(path):
+                self.assertEqual(names, [], f"game {game}")
+                continue
+            data = game_file(door_dir, game)
+            self.assertEqual(data["count"], len(names), f"game {game}")
+            self.assertEqual([p["name"] for p in data["players"][:len(names)]], names)
+            self.assertEqual(game_tiles(data), "".join(sorted(DISTRIBUTION)), f"game {game}")
+            if record["started"] and not record["completed"] and names:
+                self.assertIn(record["current"], names, f"game {game}")
+            completed += record["completed"]
+
+        # One winner's line for every finished game, never a second.
+        winners = os.path.join(door_dir, "Winners.Blt")
+        lines = []
+        if os.path.exists(winners):
+            with open(winners, "rb") as f:
+                lines = f.read().split(b"\r\n")[6:-1]
+        self.assertEqual(len(lines), completed)
+
+        expected = set(shipped_files()) | {"Lexigam.Ndx", "Removed.Dat", "Winners.Blt",
+                                           "lexiblt.ans", "lexiblt.asc", LOCK_FILE}
+        expected |= {f"GameFil.{g}" for g in range(1, 10)}
+        self.assertEqual(set(os.listdir(door_dir)) - expected, set())  # no temporary, no Errors.Dat
+
+
+if __name__ == "__main__":
+    unittest.main()
