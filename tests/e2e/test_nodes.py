@@ -17,8 +17,10 @@ import time
 import unittest
 
 from doorfiles import DISTRIBUTION, game_file, index_record
-from doorterm import make_door_dir, shipped_files
+from doorterm import (CONFIG_NAME, DoorTerm, config_bytes, dorinfo, make_door_dir,
+                      read_config_lines, shipped_files, to_menu)
 from nodeline import BUSY, CHANGED, NodeLine
+from remotecaller import RemoteCaller, free_port
 from test_play import game_bytes, index_bytes
 
 LOCK_FILE = "Lexicade.Lck"
@@ -142,6 +144,46 @@ class NodesTest(unittest.TestCase):
             self.assertEqual(data["count"], 4)
             self.assertEqual([p["name"] for p in data["players"]], record["names"])
             self.assertEqual(game_tiles(data), "".join(sorted(DISTRIBUTION)))
+
+    def test_two_nodes_with_their_own_configuration_and_the_console_play_at_once(self):
+        lines = read_config_lines(os.path.join(self.door_dir, CONFIG_NAME))
+        callers = []
+        for node, (first, last) in ((1, ("MARY", "JONES")), (2, ("TOM", "WEST"))):
+            os.makedirs(os.path.join(self.door_dir, f"node{node}"))
+            with open(os.path.join(self.door_dir, f"node{node}", "Dorinfo1.Def"), "w",
+                      newline="") as f:
+                f.write(dorinfo(first, last))
+            cfg = os.path.join(self.door_dir, f"Node{node}.Cfg")
+            with open(cfg, "wb") as f:
+                f.write(config_bytes(lines[:4] + [f"./node{node}/QBBS"] + lines[5:]))
+            port = free_port()
+            door = DoorTerm([cfg], cwd=self.door_dir,
+                            env={"LEXIDOOR_COM1": f"listen:127.0.0.1:{port}"}).start()
+            self.addCleanup(door.close)
+            caller = RemoteCaller.connect(port)
+            self.addCleanup(caller.hang_up)
+            to_menu(caller)
+            callers.append((door, caller))
+        sysop = self.line("joe sysop")
+        for _, caller in callers:
+            caller.send("J")
+            caller.wait_for("What game # would you like to join? [Q to Quit]")
+            caller.send("1")
+            caller.wait_for("Your Vote [Y/N]?")
+        self.assertEqual(self.join(sysop, 1), "menu")
+        for _, caller in callers:
+            caller.send("N")
+        for _, caller in callers:
+            caller.wait_for("Your Command?")
+        self.assertEqual(sysop.step("L"), "pak")
+        listed = [name.strip() for name in sysop.term.row(6)[2:].split("  ") if name.strip()]
+        self.assertEqual(listed[0], "Joe Sysop")  # seated first, the others as they came
+        self.assertEqual(sorted(listed), ["Joe Sysop", "Mary Jones", "Tom West"])
+        for door, caller in callers:
+            caller.send("Q")
+            self.assertEqual(door.wait_exit(15), 0)
+        self.assertEqual(sorted(seated(self.door_dir, 1)), ["Joe Sysop", "Mary Jones", "Tom West"])
+        self.assertEqual(game_file(self.door_dir, 1)["count"], 3)
 
     # --- a lock whose holder died -----------------------------------------------------------
 
