@@ -20,7 +20,7 @@ from test_nodes import LOCK_FILE, game_tiles
 
 STRESS_SECONDS = float(os.environ.get("LEXIDOOR_STRESS_SECONDS", "15"))
 STRESS_SEED = int(os.environ.get("LEXIDOOR_STRESS_SEED", "8"))
-STRESS_GAMES = 3  # few games, so that the lines meet in them
+STRESS_GAMES = 4  # few games, so that the lines meet in them
 CALLERS = ["ann lee", "bob ray", "cy dunn", "di eve", "ed fox", "flo gay", "gus hay", "joe sysop"]
 REFUSED_JOIN = ("This game is already underway!", "There is no more room in this Game!",
                 "You already are playing in this game!", BUSY)
@@ -50,25 +50,29 @@ class Caller:
         except BaseException as e:  # reported by the test's thread
             self.failure = e
 
-    def game(self):
+    def game(self, own=False):
+        """A game number: with own, mostly one of the caller's games."""
+        if own and self.seats and self.rng.random() < 0.8:
+            return self.rng.choice(sorted(self.seats))
         return self.rng.randint(1, STRESS_GAMES)
 
     def command(self):
-        commands = "JJJPPPPCLYSVW" + ("F" if self.name == "Joe Sysop" else "")
-        key = self.rng.choice(commands)
+        key = self.rng.choice("JJJPPPPPPCLYSVW")
+        if self.name == "Joe Sysop" and self.rng.random() < 0.03:
+            key = "F"  # now and then the sysop finishes a game
         line = self.line
         state = line.step(key)
         if key == "J" and state == "join#":
             game = self.game()
             state = line.step(str(game))
             if state == "vote":
-                state = line.step(self.rng.choice("YN"))
+                state = line.step("Y" if self.rng.random() < 0.3 else "N")
                 if not (state == "pak" and any(line.shows(t) for t in REFUSED_JOIN)):
                     self.seats.add(game)
         elif key == "C" and state == "game#":
-            state = self.concede(line.step(str(self.game())))
+            state = self.concede(line.step(str(self.game(own=True))))
         elif key == "P" and state == "game#":
-            game = self.game()
+            game = self.game(own=True)
             state = line.step(str(game))
             if state == "game":
                 state = self.play(game)
