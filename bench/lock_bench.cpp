@@ -1,7 +1,7 @@
-// The door lock around a save: what taking and letting go of the lock costs a save on its own,
-// and how long a second line waits for the lock while the first holds it through a save of a
-// game and the index (each written through a temporary file and fsync). The first line is a
-// child process, as another node's door would be; times are the second line's wait.
+// How long a second line waits for the door lock while the first holds it through a save of a
+// game and the index (one step through the journal, with its fsyncs). The first line is a
+// child process, as another node's door would be; the times are the second line's wait. The
+// directory is made under LEXI_SAVE_DIR (default the current directory): a real disk.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/benchfiles.h"
 #include "platform/doorfiles.h"
 #include "platform/testing.h"
 #include "store/gamefile.h"
@@ -23,7 +24,8 @@ namespace {
 class ScratchDoor {
  public:
   ScratchDoor() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lexi-lock-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::path(bench::EnvOr("LEXI_SAVE_DIR", ".")) / "lexi-lock-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
@@ -40,23 +42,7 @@ class ScratchDoor {
   std::filesystem::path path_, old_;
 };
 
-void SaveGameOne() { store::SaveGame(1); }
-
-void BM_SaveWithoutLock(benchmark::State& state) {
-  ScratchDoor door;
-  for (auto _ : state) SaveGameOne();
-}
-BENCHMARK(BM_SaveWithoutLock)->Unit(benchmark::kMicrosecond);
-
-void BM_SaveUnderExclusiveLock(benchmark::State& state) {
-  ScratchDoor door;
-  for (auto _ : state) {
-    if (!platform::LockDoorFiles(platform::DoorLock::Exclusive)) state.SkipWithError("busy");
-    SaveGameOne();
-    platform::UnlockDoorFiles();
-  }
-}
-BENCHMARK(BM_SaveUnderExclusiveLock)->Unit(benchmark::kMicrosecond);
+void SaveGameOne() { store::SaveGame(1); }  // the game file and the index
 
 // The first line, in a child: on each byte from `go` it takes the lock, says so on `held`,
 // saves and lets the lock go.

@@ -1,16 +1,21 @@
 // Dictionary look-up on the shipped dictionary: words per second for words that are in it and
-// for near misses that are not, and the records read per word over the whole word list.
+// for near misses that are not, and the records read per word over the whole word list. Side
+// by side in the same run: the look-up as a validation makes it (the file opened once, blocks
+// kept), a bisection over the same records held in memory, and the search look(1) makes (a
+// byte bisection over the sorted text list) done in this process without a process start.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "bench/benchfiles.h"
 #include "play/dictionary.h"
+#include "session/config.h"
 
 namespace {
 
@@ -92,7 +97,117 @@ void TimeLookUps(benchmark::State& state, const std::vector<std::string>& words,
 void BM_LookUpListedWords(benchmark::State& state) { TimeLookUps(state, Words().Present, true); }
 void BM_LookUpAbsentWords(benchmark::State& state) { TimeLookUps(state, Words().Absent, false); }
 
+// The listed words in a shuffled order, as the words of real plays come.
+const std::vector<std::string>& ShuffledWords() {
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> w = Words().Present;
+    std::mt19937 random(7);
+    std::shuffle(w.begin(), w.end(), random);
+    return w;
+  }();
+  return words;
+}
+
+// As during a validation: the dictionary opened once, every word looked up in it, in list
+// order (neighbours share their blocks) or shuffled.
+void BM_LookUpInOpenDictionary(benchmark::State& state) {
+  const std::vector<std::string>& words = state.range(0) ? ShuffledWords() : Words().Present;
+  if (words.empty()) {
+    state.SkipWithError("no word list");
+    return;
+  }
+  session::DoorConfig.DictionaryPath = bench::DictionaryFile();
+  play::OpenDictionary();
+  std::size_t i = 0;
+  const uint64_t blocksBefore = play::LookUpBlocksRead;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(play::LookUpWord(words[i]));
+    if (++i == words.size()) i = 0;
+  }
+  play::CloseDictionary();
+  state.SetItemsProcessed(state.iterations());
+  state.counters["blocks_read_per_word"] =
+      static_cast<double>(play::LookUpBlocksRead - blocksBefore) / static_cast<double>(state.iterations());
+}
+
+// The same records in memory (blanks removed), bisected the same way.
+void BM_InMemoryBisection(benchmark::State& state) {
+  static const std::vector<std::string> records = [] {
+    std::vector<std::string> r;
+    std::ifstream file(bench::DictionaryFile(), std::ios::binary);
+    char bytes[play::DictionaryRecordSize];
+    while (file.read(bytes, sizeof bytes)) {
+      std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(bytes[0]), play::DictionaryWordCapacity);
+      std::string word(bytes + 1, length);
+      word.erase(std::remove(word.begin(), word.end(), ' '), word.end());
+      r.push_back(word);
+    }
+    return r;
+  }();
+  const std::vector<std::string>& words = Words().Present;
+  if (words.empty() || records.empty()) {
+    state.SkipWithError("no word list or dictionary");
+    return;
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string& w = words[i];
+    std::size_t lo = 0, hi = records.size();
+    bool found = false;
+    while (lo < hi && !found) {
+      std::size_t mid = lo + (hi - lo) / 2;
+      int order = records[mid].compare(w);
+      if (order == 0) found = true;
+      else if (order < 0) lo = mid + 1;
+      else hi = mid;
+    }
+    benchmark::DoNotOptimize(found);
+    if (++i == words.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// What look(1) does for one word once its process has started: a bisection by byte offset over
+// the sorted text list in memory, to the first line not less than the word.
+void BM_LookStyleSearchInProcess(benchmark::State& state) {
+  static const std::string text = [] {
+    std::vector<std::string> lines = Words().Present;
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    return all;
+  }();
+  const std::vector<std::string>& words = Words().Present;
+  if (words.empty()) {
+    state.SkipWithError("no word list");
+    return;
+  }
+  auto lineAt = [&](std::size_t at) {  // the line that starts after the byte at - 1
+    while (at > 0 && text[at - 1] != '\n') --at;
+    return at;
+  };
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string& w = words[i];
+    std::size_t lo = 0, hi = text.size();
+    while (lo < hi) {
+      std::size_t mid = lineAt(lo + (hi - lo) / 2);
+      std::size_t end = text.find('\n', mid);
+      if (text.compare(mid, end - mid, w) < 0) lo = end + 1;
+      else hi = mid;
+    }
+    std::size_t end = text.find('\n', lo);
+    benchmark::DoNotOptimize(lo < text.size() && text.compare(lo, end - lo, w) == 0);
+    if (++i == words.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 BENCHMARK(BM_LookUpListedWords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LookUpAbsentWords)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LookUpInOpenDictionary)->ArgName("shuffled")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InMemoryBisection)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LookStyleSearchInProcess)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,6 @@
 #!/bin/bash
-# Runs the benchmarks on the shipped dictionary and times look(1) over the same words.
+# Runs the benchmarks on the shipped dictionary, times look(1) over the same words, and counts
+# the real door's system calls at an idle prompt and for a redraw (bench/door_syscalls.py).
 # Usage: bash bench/run.sh BUILD   (after building the lexi_bench and door_dir targets)
 set -euo pipefail
 BUILD=${1:-build}
@@ -8,6 +9,7 @@ BUILD=$(cd "$BUILD" && pwd)
 export LEXI_DICTIONARY="$BUILD/door/lexicade.dic"
 export LEXI_WORDS="$SOURCE/data/words.txt"
 export LEXI_DOOR_DIR="$BUILD/door"
+export LEXI_SAVE_DIR="$BUILD"  # the save benchmark needs a real disk, not /tmp
 [ -f "$LEXI_DICTIONARY" ] || { echo "run.sh: $LEXI_DICTIONARY is missing; build the door_dir target" >&2; exit 1; }
 
 echo "== lexi_bench (dictionary $LEXI_DICTIONARY)"
@@ -37,3 +39,6 @@ if command -v look >/dev/null; then
 else
   echo "look(1) is not installed (Debian package bsdextrautils); skipped"
 fi
+
+echo "== system calls of the door (strace)"
+/usr/bin/python3 "$SOURCE/bench/door_syscalls.py" "$BUILD" || echo "door_syscalls.py failed" >&2

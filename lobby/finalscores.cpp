@@ -27,17 +27,11 @@ void Check(int result) {
   if (result != 0) platform::RunError(result);
 }
 
-void WriteText(platform::DosFile& file, const std::string& text) {
-  Check(platform::WriteFile(file, text.data(), text.size()));
-}
-
-// Creates (or replaces) a text file with the given contents; any failure, a path in a
-// directory that does not exist included, is a run-time error.
+// Creates (or replaces) a text file with the given contents through a temporary file, so a
+// reader or a full disk never meets it half-written; any failure, a path in a directory that
+// does not exist included, is a run-time error.
 void WriteWholeFile(const std::string& path, const std::string& contents) {
-  platform::DosFile file;
-  Check(platform::OpenFile(file, path, platform::OpenMode::Create));
-  WriteText(file, contents);
-  Check(platform::CloseFile(file));
+  Check(platform::SaveFileAtomic(path, contents.data(), contents.size()));
 }
 
 int RackRest(const store::GamePlayer& player) {
@@ -50,6 +44,23 @@ int RackRest(const store::GamePlayer& player) {
   return rest;
 }
 
+// The question F asks before it ends a game for good, worded as K's.
+bool SureToFinish(int game) {
+  const std::string n = std::to_string(game);
+  At(22, 1);
+  ClearLine();
+  if (session::DoorSession.AnsiGraphics) {
+    Out("\x1b[1m\x1b[31mFinish Game # \x1b[33m" + n + "\x1b[1m" + "\x1b[31m" +
+        "  Are you Sure? [Y/N] ");
+  } else {
+    Out("Finish Game # " + n + "  Are you Sure? [Y/N] ");
+  }
+  const uint8_t key = WaitForKey("YN");
+  At(22, 1);
+  ClearLine();
+  return key == 'Y';
+}
+
 std::string BulletinRow(int game) {
   const store::GameIndexRecord& record = store::GameIndex[game];
   return "  " + record.GameNumber + std::string(14, ' ') +
@@ -58,18 +69,16 @@ std::string BulletinRow(int game) {
 
 }  // namespace
 
-void ApplyFinalScores() {
-  int rest[store::MaxPlayers + 1] = {};
-  int out = 0;  // the last seat left with nothing to count against it
-  for (int i = 1; i <= store::PlayerCount; ++i) {
-    rest[i] = RackRest(store::Players[i]);
-    if (rest[i] == 0) out = i;
-  }
+void ApplyFinalScores(int outSeat) {
+  // Who went out is known only to the play that ended the game: a rack worth 0 points may
+  // still hold blanks, and a player who holds them has not gone out.
+  const int out = outSeat >= 1 && outSeat <= store::PlayerCount ? outSeat : NobodyOut;
   for (int i = 1; i <= store::PlayerCount; ++i) {
     if (i == out) continue;
-    store::Players[i].Score = static_cast<int16_t>(store::Players[i].Score - rest[i]);
-    if (out != 0) {
-      store::Players[out].Score = static_cast<int16_t>(store::Players[out].Score + rest[i]);
+    const int rest = RackRest(store::Players[i]);
+    store::Players[i].Score = static_cast<int16_t>(store::Players[i].Score - rest);
+    if (out != NobodyOut) {
+      store::Players[out].Score = static_cast<int16_t>(store::Players[out].Score + rest);
     }
   }
   store::GameCompleted = true;
@@ -77,6 +86,7 @@ void ApplyFinalScores() {
 }
 
 void RecordHighScorer() {
+  if (store::PlayerCount < 1) return;  // nobody left to name
   // Seat 1 stands until a later seat scores strictly more: a tie goes to the earlier seat.
   int winner = 1;
   for (int i = 2; i <= store::PlayerCount; ++i) {
@@ -87,28 +97,34 @@ void RecordHighScorer() {
   if (name.size() <= 30) line += std::string(31 - name.size(), ' ');
   line += std::to_string(store::Players[winner].Score) + CrLf;
 
-  platform::DosFile file;
+  // The whole file is replaced with the line added, so the line lands with the game's save.
+  std::string text;
   if (!platform::FileExists(WinnersFileName)) {
-    Check(platform::OpenFile(file, WinnersFileName, platform::OpenMode::Create));
-    WriteText(file, "Lexicade High Scorers" + CrLf + CrLf + session::DoorConfig.BulletinTitle +
-                        CrLf + CrLf + "Name               Winning Score" + CrLf +
-                        std::string(32, '-') + CrLf);
-  } else {
-    Check(platform::OpenFile(file, WinnersFileName, platform::OpenMode::Append));
+    text = "Lexicade High Scorers" + CrLf + CrLf + session::DoorConfig.BulletinTitle + CrLf +
+           CrLf + "Name               Winning Score" + CrLf + std::string(32, '-') + CrLf;
   }
-  WriteText(file, line);
-  Check(platform::CloseFile(file));
+  text += line;
+  Check(platform::AppendFileAtomic(WinnersFileName, text.data(), text.size()));
 }
 
 void SysopFinalScore() {
   const char digit = AskGameNumber();
   if (digit == 'Q') return;
-  store::SelectedGame = static_cast<int16_t>(digit - '0');
-  if (!LockForChange(store::SelectedGame)) return;
-  if (!store::GameCompleted) {  // a game is finished only once
-    ApplyFinalScores();
-    RecordHighScorer();
-    store::SaveGame(store::SelectedGame);
+  const int game = digit - '0';
+  store::SelectedGame = static_cast<int16_t>(game);
+  if (!ReadFreshFiles(game)) return;
+  // A game is finished only once, and a slot nobody has joined holds no game to finish:
+  // neither is asked about.
+  if (store::GameCompleted || store::IsEmptySlot(game)) return;
+  if (!SureToFinish(game)) return;
+  // Decided again on the files as they are now: another line may have finished the game, or
+  // its last players left it, while the sysop answered.
+  if (!LockForChange(game)) return;
+  if (!store::GameCompleted && !store::IsEmptySlot(game)) {
+    ApplyFinalScores(NobodyOut);
+    // A game that never started has no winner, only players who waited for it.
+    if (store::GameIndex[game].Started) RecordHighScorer();
+    store::SaveGame(game);
   }
   EndChange();
 }
@@ -120,7 +136,11 @@ void FinishConcededGame(char gameDigit) {
   // concession only gives up the seat.
   if (store::GameCompleted || store::GameIndex[game].Completed) return;
   store::SelectedGame = static_cast<int16_t>(game);
-  ApplyFinalScores();
+  if (!store::GameIndex[game].Started) {
+    ReleaseEmptyGame(game);
+    return;
+  }
+  ApplyFinalScores(NobodyOut);
   RecordHighScorer();
   store::SaveGame(store::SelectedGame);
 }

@@ -7,15 +7,25 @@ namespace lobby {
 
 inline constexpr const char* WinnersFileName = "Winners.Blt";
 
-void ApplyFinalScores();  // settles the loaded game's racks and marks it completed
-void RecordHighScorer();  // appends the loaded game's winner to "Winners.Blt"
+inline constexpr int NobodyOut = 0;
+
+// Settles the loaded game's racks and marks it completed. outSeat is the seat of the player
+// who went out (a play that emptied the bag and the mover's rack): that player gains what
+// the others still hold. With NobodyOut (a concession, the sysop's F) each only loses the
+// rack's value; a player who holds nothing but blanks is not thereby out.
+void ApplyFinalScores(int outSeat);
+// Appends the loaded game's winner to "Winners.Blt"; a game with nobody seated has no
+// winner and writes nothing.
+void RecordHighScorer();
 void SysopFinalScore();
 void ShowWinners();
 void WriteDoorBulletin();
 
-// What Concede does, under its lock, once the seat is given up: when at most one player is left,
-// finish the game (final scores, the winner's line, the save), but never a game that was
-// completed already, whose scores were settled and whose winner is recorded.
+// What Concede does, under its lock, once the seat is given up: when at most one player is
+// left in a started game, finish it (final scores, the winner's line, the save), but never a
+// game that was completed already, whose scores were settled and whose winner is recorded. A
+// game that never started is not finished: left with a player it waits for others, left
+// with nobody its slot is freed.
 void FinishConcededGame(char gameDigit);
 
 }  // namespace lobby

@@ -34,8 +34,14 @@ void Tell(const char* text) {
   At(22, 1);
   ClearLine();
   Colour("\x1b[1m\x1b[31m");
-  OutLine(text);  // the pause goes on the next row: the longer line and it would not fit one
-  ClearLine();
+  // The pause follows on the same row where both fit, else on the row below.
+  const std::string line = text;
+  if (line.size() + 2 + std::string("Press Any Key...").size() < 80) {
+    Out(line + "  ");
+  } else {
+    OutLine(line);
+    ClearLine();
+  }
   Pause();
 }
 
@@ -58,6 +64,18 @@ bool SameAsLoaded() {
   const LoadedGame now = OnDisk(Loaded.Game);
   return now.FileFound == Loaded.FileFound && now.FileBytes == Loaded.FileBytes &&
          now.RecordBytes == Loaded.RecordBytes;
+}
+
+// Under the lock, with the index just read: false (lock let go, caller told) when the game is
+// damaged, listed in the index while its file is gone. Loaded, it would be an empty game that
+// a save writes over the index's players; only the sysop's K, which loads nothing, clears it.
+bool GameCanBeOpened(int game) {
+  if (store::GameFileLoadable(game)) return true;
+  platform::UnlockDoorFiles();
+  const std::string text =
+      "Game #" + std::to_string(game) + " cannot be opened: its game file is missing!";
+  Tell(text.c_str());
+  return false;
 }
 
 bool TakeLock(platform::DoorLock kind) {
@@ -85,6 +103,7 @@ bool ReadFreshFiles(int game, bool remember) {
   if (!TakeLock(creates ? platform::DoorLock::Exclusive : platform::DoorLock::Shared)) return false;
   store::LoadGameIndex();
   if (IsGameNumber(game)) {
+    if (!GameCanBeOpened(game)) return false;
     store::NewGameState();
     store::LoadGame(game);
     if (remember) RememberLoadedGame(game);
@@ -98,6 +117,7 @@ bool LockForChange(int game) {
   if (IsGameNumber(game) && !LoadedGameStands(game)) return false;
   store::LoadGameIndex();
   if (IsGameNumber(game)) {
+    if (!GameCanBeOpened(game)) return false;
     store::NewGameState();
     store::LoadGame(game);
   }

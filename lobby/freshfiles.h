@@ -8,14 +8,15 @@ namespace lobby {
 
 // A listing or a view: the index, and the game's file when game is 1..9, read afresh under the
 // shared lock, which is let go again before anything is shown. False (after one line to the
-// caller) when the files stayed busy; the index in memory is then as it was. With remember,
-// the game read is the one of the caller's game screen (RememberLoadedGame).
+// caller) when the files stayed busy, the index in memory then as it was, or when the game is
+// damaged (GameFileLoadable), its file then not read. With remember, the game read is the one
+// of the caller's game screen (RememberLoadedGame).
 bool ReadFreshFiles(int game = 0, bool remember = false);
 
 // A change: the exclusive lock, the index read afresh and, when game is 1..9, the game's file.
 // When the caller is on that game's screen, the game on disk must still be the one loaded
-// there. True with the lock held until EndChange; false (after one line to the caller) with
-// nothing locked and nothing changed.
+// there, and the game must not be damaged. True with the lock held until EndChange; false
+// (after one line to the caller) with nothing locked and nothing changed.
 bool LockForChange(int game = 0);
 
 // The save of the game loaded at P and changed in memory since: the exclusive lock, the check

@@ -128,7 +128,7 @@ void RemovePlayer() {
       session::DoorSession.MinutesRemaining <= 0) {
     return;
   }
-  if (!LockForChange()) return;
+  if (!LockForChange(digit - '0')) return;
   if (!store::FindPlayerInGame(digit, name)) {
     EndChange();
     At(22, 1);
@@ -139,6 +139,7 @@ void RemovePlayer() {
   }
   VacateSeat(name);
   store::SaveGame(store::SelectedGame);
+  ReleaseEmptyGame(store::SelectedGame);
   session::DoorSession.GamesChanged = true;
   EndChange();
   At(22, 1);
@@ -157,7 +158,10 @@ void KillGame(int game) {
   ClearLine();
   if (key != 'Y') return;
   if (!LockForChange()) return;
-  const bool found = DeleteGameFile(game);
+  // A damaged game (listed in the index, its file gone) has no file to delete, but its slot
+  // is cleared all the same: nothing else can free it.
+  const bool damaged = !store::GameFileLoadable(game);
+  const bool found = DeleteGameFile(game) || damaged;
   if (found) {
     store::ClearGameIndexRecord(game);
     ClearRemovedScore(game);
@@ -203,6 +207,12 @@ bool DeleteGameFile(int game) {
   if (result != 0) platform::RunError(result);
   ClearRemovedScore(game);
   return true;
+}
+
+void ReleaseEmptyGame(int game) {
+  if (store::PlayerCount != 0 || !store::IsEmptySlot(game)) return;
+  DeleteGameFile(game);
+  store::ClearGameIndexRecord(game);
 }
 
 void RemoveGamePlayer(const std::string& name) {

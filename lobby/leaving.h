@@ -24,6 +24,10 @@ void ClearRemovedScore(int game);
 int16_t ReadRemovedScore(int game);  // 0 when "Removed.Dat" cannot be opened
 
 bool DeleteGameFile(int game);
+// A game that never started and that nobody is seated in any more (the loaded game and its
+// index record) is no game: its file goes and its index record is cleared, so that the slot
+// is empty again. Anything else is left as it is.
+void ReleaseEmptyGame(int game);
 void RemoveGamePlayer(const std::string& name);
 void RemoveIndexPlayer(int game, const std::string& name);
 

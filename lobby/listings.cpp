@@ -70,10 +70,11 @@ void ListMyGames(const std::string& name) {
 
 void ListOpenGames() {
   Colour(BoldGreen);
-  // Only Started is tested: an empty slot, and a game finished before it ever started, are
-  // both still open for players.
+  // An empty slot is open for players; a game finished before it ever started is not, since
+  // J refuses it until the sysop kills it and frees the slot.
   for (int g = 1; g <= store::GameCount; ++g) {
-    if (!store::GameIndex[g].Started) Out(store::GameIndex[g].GameNumber + " ");
+    const store::GameIndexRecord& game = store::GameIndex[g];
+    if (!game.Started && !game.Completed) Out(game.GameNumber + " ");
   }
   OutLine(Reset);
 }

@@ -2,6 +2,8 @@
 // sequences, so the window is a scroll region and colours are SGR codes.
 #include "platform/crt.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "platform/localconsole.h"
@@ -43,6 +45,16 @@ bool CrtWindowNarrowed() {
 void StdOutWrite(uint8_t c) { ConsoleWrite(std::string(1, static_cast<char>(c))); }
 void StdOutText(const std::string& text) { ConsoleWrite(text); }
 void StdOutLine(const std::string& text) { ConsoleWrite(text + "\r\n"); }
+
+void SysopNotice(const std::string& text) {
+  if (LocalConsolePresent()) {
+    StdOutLine(text);
+    return;
+  }
+  const std::string line = text + "\n";
+  ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+  (void)ignored;
+}
 
 void CrtWindow(int x1, int y1, int x2, int y2) {
   if (x1 < 1 || y1 < 1 || x2 > 80 || y2 > 25 || x1 > x2 || y1 > y2) return;  // as the BIOS call

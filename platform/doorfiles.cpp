@@ -1,15 +1,18 @@
 // The door directory's lock: an open-file-description lock on "Lexicade.Lck", taken with a
-// bounded wait. The grouping of changes lives in files.cpp beside the files it gathers.
+// bounded blocking wait. The grouping of changes lives in filechanges.cpp.
 #include "platform/doorfiles.h"
 
 #include <fcntl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <ctime>
 
 #include "platform/dos.h"
+#include "platform/filechanges.h"
 
 namespace platform {
 namespace {
@@ -23,34 +26,66 @@ uint64_t MonotonicMicroseconds() {
   return static_cast<uint64_t>(now.tv_sec) * 1000000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
 }
 
-bool TryLock(int fd, short type) {
+// One lock request; wait: block until granted or a signal comes (EINTR). Open file description
+// locks where the kernel has them, else the classic record lock.
+bool RequestLock(int fd, short type, bool wait) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
 #ifdef F_OFD_SETLK
-  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+  if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
   if (errno != EINVAL) return false;
 #endif
-  return fcntl(fd, F_SETLK, &lock) == 0;
+  return fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock) == 0;
+}
+
+void TimerTick(int) {}
+
+// Waits for the lock at most the given time. The kernel grants it the moment the other door
+// lets go; a repeating timer breaks into the wait so that it can give up in time (a tick
+// that comes just before the wait begins only costs the next tick).
+bool WaitForLock(int fd, short type, unsigned milliseconds) {
+  if (RequestLock(fd, type, false)) return true;
+  struct sigaction tick {}, previous {};
+  tick.sa_handler = TimerTick;
+  sigemptyset(&tick.sa_mask);
+  tick.sa_flags = 0;  // no restart: the tick must end the wait
+  sigaction(SIGALRM, &tick, &previous);
+  itimerval every {}, before {};
+  every.it_interval.tv_usec = 50000;
+  every.it_value.tv_usec = 50000;
+  setitimer(ITIMER_REAL, &every, &before);
+  const uint64_t start = MonotonicMicroseconds();
+  bool got = false;
+  for (;;) {
+    if (RequestLock(fd, type, true)) {
+      got = true;
+      break;
+    }
+    if (errno != EINTR || MonotonicMicroseconds() - start >= uint64_t{milliseconds} * 1000) break;
+  }
+  setitimer(ITIMER_REAL, &before, nullptr);
+  sigaction(SIGALRM, &previous, nullptr);
+  return got;
 }
 
 }  // namespace
 
 bool LockDoorFiles(DoorLock kind) {
   if (LockFd >= 0) UnlockDoorFiles();
+  // A reader must not see the half-applied changes of a door that died: the journal it left
+  // is completed first (and its temporaries removed), under the exclusive lock that needs.
+  if (kind == DoorLock::Shared && FileChangesLeftBehind()) {
+    if (!LockDoorFiles(DoorLock::Exclusive)) return false;
+    UnlockDoorFiles();
+  }
   std::string path = ResolvePath(DoorLockFileName);
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   const short type = kind == DoorLock::Exclusive ? F_WRLCK : F_RDLCK;
-  // A save holds the lock for milliseconds: the first retries come soon, later ones less often.
-  const uint64_t start = MonotonicMicroseconds();
-  for (useconds_t pause = 500;; pause = pause < 16000 ? pause * 2 : pause) {
-    if (TryLock(fd, type)) break;
-    if (MonotonicMicroseconds() - start >= uint64_t{DoorLockWaitMilliseconds} * 1000) {
-      close(fd);
-      return false;
-    }
-    usleep(pause);
+  if (!WaitForLock(fd, type, DoorLockWaitMilliseconds)) {
+    close(fd);
+    return false;
   }
   LockFd = fd;
   Exclusive = kind == DoorLock::Exclusive;
@@ -77,12 +112,5 @@ void UnlockDoorFiles() {
 }
 
 bool DoorFilesLocked() { return LockFd >= 0; }
-
-// Until the journal is built, changes are applied as they are made.
-void BeginFileChanges() {}
-int CommitFileChanges() { return 0; }
-void DiscardFileChanges() {}
-bool FileChangesPending() { return false; }
-void RecoverFileChanges() {}
 
 }  // namespace platform

@@ -58,6 +58,8 @@ int OpenFile(DosFile& f, const std::string& path, OpenMode mode);
 int ReadFile(DosFile& f, void* buffer, std::size_t count, std::size_t& got);  // got < count at end
 int WriteFile(DosFile& f, const void* data, std::size_t count);
 int SeekFile(DosFile& f, long position);
+// Reads at a position without moving the file's own position (one system call).
+int ReadFileAt(DosFile& f, long position, void* buffer, std::size_t count, std::size_t& got);
 long FilePosition(const DosFile& f);
 long FileSize(const DosFile& f);
 int CloseFile(DosFile& f);
@@ -70,6 +72,8 @@ int ReadWholeFile(const std::string& path, std::string& contents);
 // A file rewritten whole goes to a temporary file in the same directory that is then renamed
 // over the old one, so a crash or a full disk never leaves a half-written file behind.
 int SaveFileAtomic(const std::string& path, const void* data, std::size_t count);
+// The whole old file (none when missing) followed by the bytes given, replaced as above.
+int AppendFileAtomic(const std::string& path, const void* data, std::size_t count);
 
 // ---- Clock --------------------------------------------------------------------------------
 uint32_t BiosTicks();  // timer ticks since local midnight, 1193180/65536 a second

@@ -2,6 +2,7 @@
 // that wants the chain to go on puts back the one it replaced.
 #include "platform/exitchain.h"
 
+#include "platform/doorfiles.h"
 #include "platform/dos.h"
 
 // Start of the program image, provided by the linker.
@@ -14,6 +15,9 @@ int ExitCode = 0;
 uint32_t ErrorAddr = 0;
 
 void RunExitChain(int code, uint32_t errorAddress) {
+  // A group of file changes still open was not finished by its command: the files stay as
+  // they were, and nothing an end handler writes joins it.
+  DiscardFileChanges();
   ExitCode = code;
   ErrorAddr = errorAddress;
   while (ExitProc != nullptr) {

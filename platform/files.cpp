@@ -1,8 +1,10 @@
 // Files as DOS gave them to the door: names found whatever their letter case, backslashes as
 // separators, and errors as DOS error numbers. Whole-file rewrites go through a temporary file
-// in the same directory that is renamed over the old one.
+// in the same directory that is renamed over the old one; inside a group of changes
+// (filechanges.cpp) rewrites and deletions are gathered, and reads see what was gathered.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/filechanges.h"
 
 namespace platform {
 namespace {
@@ -67,14 +70,59 @@ int OpenError(int error, const std::string& path) {
   }
 }
 
-std::string DirectoryOf(const std::string& path) {
-  std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// A file the door has gathered in a group of changes, opened for reading: its contents as the
+// group has them, in an anonymous memory file so every read call works on it as on disk.
+int OpenGathered(DosFile& f, const GatheredFile& gathered, const std::string& resolved) {
+  if (gathered.Deleted) return ErrFileNotFound;
+  int fd = memfd_create("lexicade-gathered", MFD_CLOEXEC);
+  if (fd < 0) return ErrAccessDenied;
+  DosFile memory;
+  memory.Handle = fd;
+  if (WriteFile(memory, gathered.Contents.data(), gathered.Contents.size()) != 0 ||
+      lseek(fd, 0, SEEK_SET) != 0) {
+    close(fd);
+    return ErrDiskRead;
+  }
+  f.Handle = fd;
+  f.Path = resolved;
+  return 0;
+}
+
+// Where a whole-file rewrite of path lands: a symbolic link (a file the sysop shares between
+// directories) keeps pointing at the file that gets the new contents, since renaming over the
+// link would replace it with a copy. A file that may not be written stays as it is, as it
+// would when rewritten in place: the rename alone would replace it whatever its permissions.
+int SaveTarget(const std::string& resolved, std::string& target) {
+  target = resolved;
+  struct stat link;
+  if (lstat(resolved.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* real = realpath(resolved.c_str(), nullptr)) {
+      target = real;
+      free(real);
+    }
+  }
+  if (faccessat(AT_FDCWD, target.c_str(), F_OK, AT_EACCESS) == 0 &&
+      faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    return ErrAccessDenied;
+  if (target.empty() || target.back() == '/') return ErrPathNotFound;
+  return 0;
+}
+
+// What a rewrite that is gathered now would meet when committed: the same errors, told at once.
+int CheckSaveTarget(const std::string& target) {
+  struct stat st;
+  const std::string directory = DirectoryOf(target);
+  if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ErrPathNotFound;
+  if (faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return ErrAccessDenied;
+  if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ErrAccessDenied;
+  return 0;
 }
 
 }  // namespace
+
+int FileError(int error, const std::string& path) {
+  return error == ENOSPC || error == EDQUOT ? ErrDiskWrite : OpenError(error, path);
+}
 
 std::string ResolvePath(const std::string& path) {
   std::string spelled = path;
@@ -122,6 +170,10 @@ int OpenFile(DosFile& f, const std::string& path, OpenMode mode) {
     case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
   }
   std::string resolved = ResolvePath(path);
+  if (mode == OpenMode::Read) {
+    if (const GatheredFile* gathered = FindGatheredFile(resolved))
+      return OpenGathered(f, *gathered, resolved);
+  }
   int fd;
   do {
     fd = open(resolved.c_str(), flags, 0666);
@@ -143,6 +195,21 @@ int ReadFile(DosFile& f, void* buffer, std::size_t count, std::size_t& got) {
   auto* p = static_cast<char*>(buffer);
   while (got < count) {
     ssize_t n = read(f.Handle, p + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrDiskRead;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int ReadFileAt(DosFile& f, long position, void* buffer, std::size_t count, std::size_t& got) {
+  got = 0;
+  if (f.Handle < 0) return ErrFileNotOpen;
+  if (position < 0) return ErrDiskRead;
+  auto* p = static_cast<char*>(buffer);
+  while (got < count) {
+    ssize_t n = pread(f.Handle, p + got, count - got, static_cast<off_t>(position) + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return ErrDiskRead;
     if (n == 0) break;
@@ -195,12 +262,25 @@ bool IsDevice(const DosFile& f) {
 }
 
 bool FileExists(const std::string& path) {
+  const std::string resolved = ResolvePath(path);
+  if (const GatheredFile* gathered = FindGatheredFile(resolved)) return !gathered->Deleted;
   struct stat st;
-  return stat(ResolvePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return stat(resolved.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 int DeleteFile(const std::string& path) {
   std::string resolved = ResolvePath(path);
+  if (GatheringFileChanges()) {
+    const GatheredFile* gathered = FindGatheredFile(resolved);
+    struct stat st;
+    if (gathered != nullptr ? gathered->Deleted : lstat(resolved.c_str(), &st) != 0)
+      return OpenError(ENOENT, resolved);
+    if (gathered == nullptr && S_ISDIR(st.st_mode)) return ErrAccessDenied;
+    if (faccessat(AT_FDCWD, DirectoryOf(resolved).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+      return ErrAccessDenied;
+    GatherDelete(resolved);
+    return 0;
+  }
   if (unlink(resolved.c_str()) == 0) return 0;
   return errno == EISDIR ? ErrAccessDenied : OpenError(errno, resolved);
 }
@@ -224,61 +304,31 @@ int ReadWholeFile(const std::string& path, std::string& contents) {
 }
 
 int SaveFileAtomic(const std::string& path, const void* data, std::size_t count) {
-  std::string resolved = ResolvePath(path);
-  // A symbolic link (a file the sysop shares between directories) keeps pointing at the file
-  // that gets the new contents; renaming over the link would replace it with a copy.
-  struct stat link;
-  if (lstat(resolved.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    if (char* target = realpath(resolved.c_str(), nullptr)) {
-      resolved = target;
-      free(target);
-    }
+  const std::string resolved = ResolvePath(path);
+  std::string target;
+  if (int error = SaveTarget(resolved, target); error != 0) return error;
+  if (GatheringFileChanges()) {
+    if (int error = CheckSaveTarget(target); error != 0) return error;
+    GatherSave(resolved, target, data, count);
+    return 0;
   }
-  // A file that may not be written stays as it is, as it would when rewritten in place: the
-  // rename alone would replace it whatever its permissions.
-  if (faccessat(AT_FDCWD, resolved.c_str(), F_OK, AT_EACCESS) == 0 &&
-      faccessat(AT_FDCWD, resolved.c_str(), W_OK, AT_EACCESS) != 0)
-    return ErrAccessDenied;
-  std::string directory = DirectoryOf(resolved);
-  std::string base = resolved.substr(resolved.rfind('/') == std::string::npos ? 0 : resolved.rfind('/') + 1);
-  if (base.empty()) return ErrPathNotFound;
-  std::vector<char> temp(directory.begin(), directory.end());
-  std::string suffix = "/." + base + ".XXXXXX";
-  temp.insert(temp.end(), suffix.begin(), suffix.end());
-  temp.push_back('\0');
-
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return OpenError(errno, resolved);
-  // The new file keeps the old one's permissions; a new one gets what creating it would give.
-  struct stat st;
-  mode_t mode;
-  if (stat(resolved.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  DosFile f;
-  f.Handle = fd;
-  f.Path = temp.data();
-  int error = WriteFile(f, data, count);
-  if (error == 0 && fchmod(fd, mode) != 0) error = ErrAccessDenied;
-  if (error == 0 && fsync(fd) != 0) error = ErrDiskWrite;
-  if (close(fd) != 0 && error == 0) error = ErrDiskWrite;
-  if (error == 0 && rename(temp.data(), resolved.c_str()) != 0)
-    error = errno == ENOSPC || errno == EDQUOT ? ErrDiskWrite : OpenError(errno, resolved);
-  if (error != 0) {
-    unlink(temp.data());
+  std::string temporary;
+  if (int error = WriteTemporaryFile(target, data, count, temporary); error != 0) return error;
+  if (rename(temporary.c_str(), target.c_str()) != 0) {
+    const int error = FileError(errno, target);
+    unlink(temporary.c_str());
     return error;
   }
-  // Make the rename itself durable.
-  int dirFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
-  }
+  SyncDirectory(DirectoryOf(target));  // makes the rename itself durable
   return 0;
+}
+
+int AppendFileAtomic(const std::string& path, const void* data, std::size_t count) {
+  std::string contents;
+  int error = ReadWholeFile(path, contents);
+  if (error != 0 && error != ErrFileNotFound) return error;
+  contents.append(static_cast<const char*>(data), count);
+  return SaveFileAtomic(path, contents.data(), contents.size());
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 namespace platform {
 
 void ConsoleWrite(const std::string& bytes);  // CP437 bytes and escape sequences, as they are
+void FlushConsole();  // what ConsoleWrite gathered goes to the screen; before every wait
 
 // The line input behind CrtReadLine, on ReadKey and the local echo: printable characters are
 // kept and echoed up to maxLength, Backspace takes the last back, Enter ends the line.

@@ -8,6 +8,7 @@
 #include "lobby/freshfiles.h"
 #include "play/history.h"
 #include "session/console.h"
+#include "session/screenmodel.h"
 #include "session/session.h"
 #include "session/textutil.h"
 #include "store/gamefile.h"
@@ -125,11 +126,14 @@ void ViewGame() {
 
   store::SelectedGame = static_cast<int16_t>(key - '0');
   if (!lobby::ReadFreshFiles(store::SelectedGame)) return;
-  for (;;) {
+  // The first picture is drawn whole; back from the history only what differs goes out.
+  for (bool backFromHistory = false;;) {
+    if (backFromHistory) session::BeginScreenUpdate();
     ShowBoardScreen();
     DrawBoardTiles();
     DrawScores(store::SelectedGame);
     DrawBagCount();
+    if (backFromHistory) session::EndScreenUpdate();
     for (;;) {
       At(22, 1);
       Send("Your Command? [L/Q]: ");
@@ -138,6 +142,7 @@ void ViewGame() {
     }
     if (key != 'L' || WaitOver()) return;
     ShowHistory();
+    backFromHistory = true;
   }
 }
 

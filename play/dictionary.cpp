@@ -1,5 +1,6 @@
 // Dictionary look-up by bisection over the sorted records of the dictionary file. Each probe
-// reads one record; a word is found or known absent after about log2(size) + 1 reads.
+// reads one record; a word is found or known absent after at most floor(log2(size)) + 1 of
+// them, and the records come from a few blocks read with pread and kept for the call.
 #include "play/dictionary.h"
 
 #include <cstdint>
@@ -14,39 +15,88 @@
 namespace play {
 
 uint64_t LookUpRecordsRead = 0;
+uint64_t LookUpBlocksRead = 0;
 
 namespace {
 
-// Record number n of the open dictionary, its blanks removed as the file's words may be
-// padded. A file that cannot be read once it is open is damaged: a run-time error.
-std::string ReadRecord(platform::DosFile& file, long n) {
-  uint8_t bytes[DictionaryRecordSize];
-  std::size_t got = 0;
-  int error = platform::SeekFile(file, n * static_cast<long>(DictionaryRecordSize));
-  if (error == 0) error = platform::ReadFile(file, bytes, sizeof bytes, got);
-  if (error == 0 && got != sizeof bytes) error = platform::ErrDiskRead;
-  if (error != 0) {
-    platform::CloseFile(file);
-    platform::RunError(error);
-  }
-  ++LookUpRecordsRead;
-  std::size_t length = bytes[0] <= DictionaryWordCapacity ? bytes[0] : DictionaryWordCapacity;
-  return session::RemoveBlanks(std::string(reinterpret_cast<const char*>(bytes + 1), length));
+// The dictionary is read in blocks of 256 records; the few blocks read last are kept while the
+// file stays open (one validation), so the probes its words share (the middle of the file and
+// its halves) come from memory. They are dropped at every opening: a dictionary rebuilt during
+// the call cannot be told apart reliably by its size and times, and a stale block would
+// refuse good words.
+constexpr std::size_t BlockSize = 256 * DictionaryRecordSize;
+constexpr int CachedBlockCount = 16;  // 64 KB: the path of one bisection fits
+
+struct CachedBlock {
+  long Number = -1;  // -1: the slot is free
+  std::size_t Length = 0;
+  uint64_t LastUse = 0;
+  uint8_t Bytes[BlockSize];
+};
+
+CachedBlock cache[CachedBlockCount];
+uint64_t useCount = 0;
+
+// The dictionary held open for one validation.
+platform::DosFile validationFile;
+std::string validationPath;
+bool validationWanted = false;  // between OpenDictionary and CloseDictionary
+bool validationOpen = false;    // opened at the first look-up of the validation
+long validationBytes = 0;
+
+void ForgetBlocks() {
+  for (CachedBlock& block : cache) block.Number = -1;
 }
 
-}  // namespace
+[[noreturn]] void ReadFailed(platform::DosFile& file, bool ownFile, int error) {
+  if (ownFile) platform::CloseFile(file);
+  platform::RunError(error);
+}
 
-bool LookUpWordIn(const std::string& path, const std::string& word) {
-  platform::DosFile file;
-  if (platform::OpenFile(file, path, platform::OpenMode::Read) != 0) return false;
-  long size = platform::FileSize(file) / static_cast<long>(DictionaryRecordSize);
+const CachedBlock& Block(platform::DosFile& file, bool ownFile, long number) {
+  CachedBlock* slot = &cache[0];
+  for (CachedBlock& block : cache) {
+    if (block.Number == number) {
+      block.LastUse = ++useCount;
+      return block;
+    }
+    if (block.Number < 0 || block.LastUse < slot->LastUse) slot = &block;
+  }
+  std::size_t got = 0;
+  slot->Number = -1;
+  int error = platform::ReadFileAt(file, number * static_cast<long>(BlockSize), slot->Bytes, BlockSize, got);
+  if (error != 0) ReadFailed(file, ownFile, error);
+  ++LookUpBlocksRead;
+  slot->Number = number;
+  slot->Length = got;
+  slot->LastUse = ++useCount;
+  return *slot;
+}
+
+// Record number n of the dictionary, its blanks removed as the file's words may be padded. A
+// file that cannot be read once it is open is damaged: a run-time error.
+std::string ReadRecord(platform::DosFile& file, bool ownFile, long n) {
+  const long at = n * static_cast<long>(DictionaryRecordSize);
+  const CachedBlock& block = Block(file, ownFile, at / static_cast<long>(BlockSize));
+  const std::size_t offset = static_cast<std::size_t>(at % static_cast<long>(BlockSize));
+  if (offset + DictionaryRecordSize > block.Length) ReadFailed(file, ownFile, platform::ErrDiskRead);
+  ++LookUpRecordsRead;
+  const uint8_t* bytes = block.Bytes + offset;
+  std::size_t length = bytes[0] <= DictionaryWordCapacity ? bytes[0] : DictionaryWordCapacity;
+  std::string record(reinterpret_cast<const char*>(bytes + 1), length);
+  if (record.find_first_of(" \t") == std::string::npos) return record;  // the usual record
+  return session::RemoveBlanks(record);
+}
+
+bool Search(platform::DosFile& file, bool ownFile, long bytes, const std::string& word) {
+  long size = bytes / static_cast<long>(DictionaryRecordSize);
   // The records from lo up to (not including) hi may still hold the word.
   long lo = 0;
   long hi = size;
   bool found = false;
   while (lo < hi && !found) {
     long mid = lo + (hi - lo) / 2;
-    std::string record = ReadRecord(file, mid);
+    std::string record = ReadRecord(file, ownFile, mid);
     int order = record.compare(word);
     if (order == 0)
       found = true;
@@ -55,11 +105,45 @@ bool LookUpWordIn(const std::string& path, const std::string& word) {
     else
       hi = mid;
   }
+  return found;
+}
+
+// A validation whose play forms no new word never opens the file.
+void OpenForValidation() {
+  validationWanted = false;
+  validationOpen = platform::OpenFile(validationFile, validationPath, platform::OpenMode::Read) == 0;
+  if (!validationOpen) return;
+  validationBytes = platform::FileSize(validationFile);
+  ForgetBlocks();
+}
+
+}  // namespace
+
+void OpenDictionary() {
+  CloseDictionary();
+  validationPath = session::DoorConfig.DictionaryPath;
+  validationWanted = true;
+}
+
+void CloseDictionary() {
+  if (validationOpen) platform::CloseFile(validationFile);
+  validationOpen = false;
+  validationWanted = false;
+}
+
+bool LookUpWordIn(const std::string& path, const std::string& word) {
+  platform::DosFile file;
+  if (platform::OpenFile(file, path, platform::OpenMode::Read) != 0) return false;
+  ForgetBlocks();
+  bool found = Search(file, true, platform::FileSize(file), word);
   platform::CloseFile(file);
   return found;
 }
 
 bool LookUpWord(const std::string& word) {
+  if (validationWanted && validationPath == session::DoorConfig.DictionaryPath) OpenForValidation();
+  if (validationOpen && validationPath == session::DoorConfig.DictionaryPath)
+    return Search(validationFile, false, validationBytes, word);
   return LookUpWordIn(session::DoorConfig.DictionaryPath, word);
 }
 

@@ -7,6 +7,7 @@
 #include "play/boarddisplay.h"
 #include "play/moveeditor.h"
 #include "session/console.h"
+#include "session/screenmodel.h"
 #include "session/session.h"
 #include "session/textutil.h"
 #include "store/gamefile.h"
@@ -75,7 +76,9 @@ bool DiscardTiles(int seat) {
           break;
         }
       }
+      session::BeginScreenUpdate();
       DrawRack(seat);
+      session::EndScreenUpdate();
     }
   } while (key != 13 && !WaitOver());
   return true;

@@ -9,6 +9,7 @@
 #include "play/turn.h"
 #include "play/validation.h"
 #include "session/console.h"
+#include "session/screenmodel.h"
 #include "session/session.h"
 #include "session/textutil.h"
 #include "store/gamefile.h"
@@ -98,11 +99,14 @@ void Commit(EditorState& state) {
 
 void TakeBack(EditorState& state) {
   if (store::Board[state.Row][state.Column].PlacedBy != store::PlayerPosition) return;
+  // Composed: only the square, the rack slot that changed and one cursor move go out.
+  session::BeginScreenUpdate();
   PlaceCursor(state.Row, state.Column);
   Send("  ");
   ReturnTile(store::PlayerPosition, state.Row, state.Column);
   DrawRack(store::PlayerPosition);
   PlaceCursor(state.Row, state.Column);
+  session::EndScreenUpdate();
   ++state.TilesLeft;
   if (state.TilesLeft >= store::RackSize) ForgetPlacements(state);
 }
@@ -116,6 +120,7 @@ bool PutLetter(EditorState& state, uint8_t key) {
     return false;
   }
   const std::string letter(1, static_cast<char>(key));
+  session::BeginScreenUpdate();
   Send(TileColour);
   Send(letter + " ");
   bool blank = false;
@@ -136,6 +141,7 @@ bool PutLetter(EditorState& state, uint8_t key) {
   }
   DrawRack(store::PlayerPosition);
   PlaceCursor(state.Row, state.Column);
+  session::EndScreenUpdate();
   return true;
 }
 
@@ -245,7 +251,10 @@ void EnterMove() {
   session::ClearToEndOfLine(Port(), Echo());
 
   while (!WaitOver() && !state.Done) {
+    // Nothing goes out when the cursor is already on the square.
+    session::BeginScreenUpdate();
     PlaceCursor(state.Row, state.Column);
+    session::EndScreenUpdate();
     uint8_t key = 0;
     do {
       key = session::KitUpCase(session::GetKey(Port(), Echo()));

@@ -15,6 +15,7 @@
 #include "play/history.h"
 #include "play/moveeditor.h"
 #include "session/console.h"
+#include "session/screenmodel.h"
 #include "session/session.h"
 #include "session/textutil.h"
 #include "store/gamefile.h"
@@ -69,6 +70,13 @@ void Redraw() {
   DrawGameState(store::SelectedGame, store::PlayerPosition);
 }
 
+// A redraw once the game screen is up: composed in memory, only what changes goes out.
+void RedrawChanges() {
+  session::BeginScreenUpdate();
+  Redraw();
+  session::EndScreenUpdate();
+}
+
 void ReloadGame() {
   store::NewGameState();
   store::LoadGame(store::SelectedGame);
@@ -90,7 +98,9 @@ void Discard() {
     Apologise("Sorry, It is NOT your turn!  ");
   } else if (DiscardTiles(store::PlayerPosition)) {
     TurnTaken = true;
+    session::BeginScreenUpdate();
     DrawRack(store::PlayerPosition);
+    session::EndScreenUpdate();
     store::AddHistoryCode('#');
   }
   MessageLine();
@@ -112,7 +122,7 @@ void Play() {
   EnterMove();
   if (VisitLost) return;
   if (PlayRejected) ReloadGame();
-  Redraw();
+  RedrawChanges();
   if (TurnTaken && PlayRejected) TurnTaken = false;
 }
 
@@ -171,7 +181,7 @@ void Undo() {
   PlayRejected = false;
   TurnTaken = false;
   store::LoadGame(store::SelectedGame);
-  Redraw();
+  RedrawChanges();
 }
 
 // Runs one command; true when the visit ends.
@@ -183,10 +193,10 @@ bool RunCommand(uint8_t key, char gameDigit) {
     case 'D': Discard(); return false;
     case 'G':
       session::DoorSession.AnsiGraphics = !session::DoorSession.AnsiGraphics;
-      Redraw();
+      RedrawChanges();
       return false;
-    case 'H': ShowHelp(); Redraw(); return false;
-    case 'L': ShowHistory(); Redraw(); return false;
+    case 'H': ShowHelp(); RedrawChanges(); return false;
+    case 'L': ShowHistory(); RedrawChanges(); return false;
     case 'P': Play(); return false;
     case 'S':
       if (!Game().Started) {
@@ -271,7 +281,7 @@ void FinishPlayedOutGame() {
     VisitLost = true;
     return;
   }
-  lobby::ApplyFinalScores();
+  lobby::ApplyFinalScores(store::PlayerPosition);  // the mover went out
   session::DoorSession.GamesChanged = true;
   store::SaveGame(store::SelectedGame);
   lobby::RecordHighScorer();

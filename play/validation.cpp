@@ -3,6 +3,8 @@
 // that must touch the rest of the board or cover the centre, and it is then scored.
 #include "play/validation.h"
 
+#include "play/dictionary.h"
+
 #include "play/scoring.h"
 #include "play/turn.h"
 #include "session/console.h"
@@ -107,7 +109,10 @@ void ValidateBoard() {
     RefuseTilesOffLine();
     return;
   }
-  if (!ScanLines(true) || !ScanLines(false)) return;
+  OpenDictionary();  // one open for every word of the play
+  const bool scanned = ScanLines(true) && ScanLines(false);
+  CloseDictionary();
+  if (!scanned) return;
   ComputePointsTally();
 }
 

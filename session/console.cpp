@@ -12,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/hardware.h"
 #include "session/config.h"
+#include "session/screenmodel.h"
 #include "session/session.h"
 #include "session/textutil.h"
 
@@ -19,7 +20,8 @@ namespace session {
 
 namespace {
 
-constexpr int IdlePassMs = 30;  // one pass of a key or line wait sleeps at most this long
+constexpr int IdlePassMs = 30;  // one pass of a wait for the line's room or for CTS
+constexpr int ChatPassMs = 60000;  // the chat has no clock: it wakes for keys and the line
 constexpr std::size_t FileBlockSize = 3072;
 constexpr uint16_t ReceiveRingSize = 128;
 constexpr uint16_t TransmitRingSize = 4096;
@@ -42,6 +44,19 @@ int32_t SecondsSince(int32_t then, int32_t now) {
   return now < then ? d + 86400 : d;
 }
 
+// How long a key wait may sleep: until the minutes left can next change (used minutes are
+// rounded, so at each half minute of the call) or the idle time-out strikes. Keys, the line and
+// the carrier wake the sleep before that.
+int MillisecondsUntilTimeMoves() {
+  const int32_t now = SecondsSinceMidnight();
+  const int32_t elapsed = SecondsSince(DoorSession.SessionStart, now);
+  int32_t seconds = 60 - (elapsed + 30) % 60;
+  const int32_t idle = SecondsSince(DoorSession.IdleSince, now);
+  if (DoorConfig.IdleTimeout + 1 - idle < seconds) seconds = DoorConfig.IdleTimeout + 1 - idle;
+  if (seconds < 1) seconds = 1;
+  return static_cast<int>(seconds) * 1000;
+}
+
 [[noreturn]] void PortFailed(int port) {
   platform::StdOutLine("Unable to initialize Com" + std::to_string(port));
   platform::Halt(0);
@@ -50,6 +65,11 @@ int32_t SecondsSince(int32_t then, int32_t now) {
 }  // namespace
 
 void SendChar(int port, bool echo, uint8_t c) {
+  if (ComposingScreen()) {
+    ComposeByte(c);
+    return;
+  }
+  FeedScreen(CallerScreen, c);
   if (!DoorSession.LocalMode) {
     if (DoorConfig.CtsFlowControl) WaitForClearToSend(port);
     for (;;) {
@@ -89,6 +109,7 @@ bool CarrierPresent(int port) {
 }
 
 uint8_t GetKey(int port, bool /*echo*/) {
+  SendComposedSoFar();  // the caller sees the screen before being asked for a key
   DoorSession.IdleSince = SecondsSinceMidnight();
   if (DoorSession.LocalMode) {
     DoorSession.MinutesRemaining = MinutesLeft(DoorSession.SessionStart, DoorSession.MinutesAllowed);
@@ -103,7 +124,7 @@ uint8_t GetKey(int port, bool /*echo*/) {
     localKey = platform::KeyPressed();
     bool got = bbs::ComGetByte(port, received);
     if (got || localKey || DoorSession.MinutesRemaining == 0 || !carrier) break;
-    platform::IdleWait(IdlePassMs);
+    platform::IdleWait(MillisecondsUntilTimeMoves());
   }
   if (!localKey && carrier && DoorSession.MinutesRemaining > 0) return received;
   if (localKey) return platform::ReadKey();
@@ -181,13 +202,20 @@ void ChatMode(int port) {
       if (c == 13 || c == 10) SendLine(port, true, "");
       if (c == Esc) break;
     } else {
-      platform::IdleWait(IdlePassMs);
+      platform::IdleWait(ChatPassMs);
     }
   }
   platform::CrtWindow(1, 1, 80, 25);
+  // The chat window scrolled the sysop's screen on its own: the next screen goes out whole.
+  ForgetCallerScreen();
+  ResyncLocalScreen();
 }
 
 void ShowStatusLine() {
+  if (ComposingScreen()) {
+    DeferStatusLine();
+    return;
+  }
   DoorSessionRecord& s = DoorSession;
   platform::CrtTextColor(0);
   platform::CrtTextBackground(7);
@@ -209,6 +237,8 @@ void ShowStatusLine() {
   platform::CrtWrite(ProgramTitle);
   platform::CrtTextColor(14);
   platform::CrtTextBackground(0);
+  // Relative cursor moves that follow must find the sysop's cursor where the caller's is.
+  ResyncLocalScreen();
 }
 
 uint16_t BaudFromSpeed(const std::string& speed) {
@@ -226,6 +256,7 @@ uint16_t BaudFromSpeed(const std::string& speed) {
 
 bool OpenComPort(int port) {
   uint16_t baud = BaudFromSpeed(DoorSession.ConnectSpeed);
+  ResetCallerScreen();  // nothing is known of the caller's screen until the door clears it
   if (!DoorSession.LocalMode) {
     if (!bbs::ComOpen(port, baud, 'N', 8, 1, ReceiveRingSize, TransmitRingSize, true)) PortFailed(port);
     if (!bbs::ComSetFlowControl(port, !DoorConfig.CtsFlowControl)) PortFailed(port);

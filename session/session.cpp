@@ -30,10 +30,7 @@ constexpr const char* ErrorLogName = "Errors.Dat";
 
 platform::ExitProcedure ReplacedExitProc = nullptr;
 
-void WriteLogLine(platform::DosFile& f, const std::string& line) {
-  std::string bytes = line + "\r\n";
-  platform::WriteFile(f, bytes.data(), bytes.size());
-}
+void AddLogLine(std::string& entry, const std::string& line) { entry += line + "\r\n"; }
 
 [[noreturn]] void StartUpStop(const std::string& message, int code) {
   platform::StdOutLine(message);
@@ -67,20 +64,27 @@ std::string CutText(const std::string& text, std::size_t width) {
 void ErrorExitHandler() {
   platform::ExitProc = ReplacedExitProc;
   if (platform::ErrorAddr == 0) return;
-  const bool isNew = !platform::FileExists(ErrorLogName);
   platform::DosFile f;
   if (platform::OpenFile(f, ErrorLogName, platform::OpenMode::Append) == 0) {
-    if (isNew) {
-      WriteLogLine(f, "The following Error Codes and Addresses were generated!");
-      WriteLogLine(f, std::string("Please notify ") + SupportContact);
-      WriteLogLine(f, "");
+    // The header goes into a log that has no line yet: a new one, or one that a full disk
+    // left empty. The whole entry is one write on the appending descriptor, so the lines of
+    // two doors failing at once never mix.
+    std::string entry;
+    if (platform::FileSize(f) == 0) {
+      AddLogLine(entry, "The following Error Codes and Addresses were generated!");
+      AddLogLine(entry, std::string("Please notify ") + SupportContact);
+      AddLogLine(entry, "");
     }
     const uint32_t address = platform::ErrorAddr;
-    WriteLogLine(f, "Error Code Generated: " + std::to_string(platform::ExitCode) + " Address: " +
-                        HexWord(static_cast<uint16_t>(address >> 16)) + ":" +
-                        HexWord(static_cast<uint16_t>(address & 0xFFFF)));
+    AddLogLine(entry, "Error Code Generated: " + std::to_string(platform::ExitCode) +
+                          " Address: " + HexWord(static_cast<uint16_t>(address >> 16)) + ":" +
+                          HexWord(static_cast<uint16_t>(address & 0xFFFF)));
+    platform::WriteFile(f, entry.data(), entry.size());
     platform::CloseFile(f);
   }
+  // The error log itself may not have taken the line, so the sysop is told at once.
+  if (platform::ExitCode == platform::ErrDiskWrite)
+    platform::SysopNotice("Disk full or write error: the game files were not changed.");
   platform::ErrorAddr = 0;
 }
 

@@ -172,6 +172,11 @@ void LoadGame(int game) {
   for (int i = 1; i <= HistorySize; ++i) History[i] = DecodePlay(bytes + PlayAt(i));
 }
 
+bool GameFileLoadable(int game) {
+  if (!IsGameNumber(game)) return false;
+  return IsEmptySlot(game) || platform::FileExists(GameFileName(game));
+}
+
 void SaveGame(int game) {
   if (!IsGameNumber(game)) return;
   static uint8_t bytes[GameFileRecordSize];

@@ -53,6 +53,10 @@ extern bool GameCompleted;
 std::string GameFileName(int game);  // "GameFil." + n
 void NewGameState();
 void LoadGame(int game);
+// False for a damaged game: the index tells of a game in the slot (a seated name, its start
+// or its end) but the game's file is gone. Loaded, it would read as an empty game, and a save
+// would write that over what the index says; callers refuse it instead.
+bool GameFileLoadable(int game);
 void SaveGame(int game);
 void AddHistoryCode(char code);
 

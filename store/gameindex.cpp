@@ -69,6 +69,16 @@ void ClearGameIndexRecord(int game) {
   SaveGameIndex();
 }
 
+bool IsEmptySlot(int game) {
+  if (!IsGameNumber(game)) return false;
+  const GameIndexRecord& record = GameIndex[game];
+  if (record.Started || record.Completed) return false;
+  for (int p = 1; p <= MaxPlayers; ++p) {
+    if (!record.PlayerNames[p].empty()) return false;
+  }
+  return true;
+}
+
 bool FindPlayerInGame(char gameDigit, const std::string& name) {
   int game = gameDigit - '0';
   if (!IsGameNumber(game)) return false;

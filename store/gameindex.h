@@ -15,6 +15,9 @@ void LoadGameIndex();
 void CreateGameIndex();
 void SaveGameIndex();
 void ClearGameIndexRecord(int game);
+// True when the index tells of no game in the slot: no name seated, neither started nor
+// completed. Such a slot is free for a new game and needs no game file.
+bool IsEmptySlot(int game);
 bool FindPlayerInGame(char gameDigit, const std::string& name);
 void AdvanceCurrentPlayer(const std::string& name);
 

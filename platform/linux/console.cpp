@@ -55,6 +55,7 @@ bool ClearsScreen(unsigned char c) {
 // Reads what the terminal has; waits up to timeout milliseconds (-1: for ever) for a first byte.
 // False when the wait ended without input (a signal, the time-out, or the terminal gone).
 bool ReadTerminal(int timeout) {
+  if (timeout != 0) TerminalFlush();  // the sysop sees the screen before the door waits
   int fd = TerminalInput();
   if (fd < 0) return false;
   struct pollfd fds[2] = {{fd, POLLIN, 0}, {SignalWakeDescriptor(), POLLIN, 0}};
@@ -108,6 +109,8 @@ void ConsoleWrite(const std::string& bytes) {
   }
   TerminalWrite(out.data(), out.size());
 }
+
+void FlushConsole() { TerminalFlush(); }
 
 bool LocalConsolePresent() { return TerminalOpen(); }
 

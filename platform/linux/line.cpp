@@ -19,18 +19,21 @@
 #include "platform/line.h"
 #include "platform/linux/lines.h"
 #include "platform/linux/waitsources.h"
+#include "platform/localconsole.h"
 #include "platform/signals.h"
 
 namespace platform {
 namespace {
 
-constexpr std::size_t SendBufferLimit = 4096;     // beyond it the transmitter waits
+constexpr std::size_t SendBufferLimit = 8192;     // beyond it the transmitter waits
 constexpr std::size_t ReceiveBufferLimit = 4096;  // beyond it the caller's bytes wait in the kernel
 constexpr std::size_t ReceiveBurstLimit = 65536;  // what one wake-up reads at most
 constexpr int ClosingFlushMs = 2000;              // how long a hang-up or exit waits for output
 // The bytes of a screen are gathered and written together rather than one packet per byte;
 // they go out at the latest when the door waits (IdleWait, Delay) or the gathering is this big.
-constexpr std::size_t GatherLimit = 1024;
+constexpr std::size_t GatherLimit = 4096;
+// A serial device's modem lines (carrier, CTS) wake no poll: a wait looks at them this often.
+constexpr int DeviceModemPollMs = 250;
 
 std::array<LinuxLine, LineCount + 1> lines;
 bool exitFlushRegistered = false;
@@ -193,6 +196,7 @@ void LineWriteByte(int com, uint8_t byte) {
 
 void FlushLines() {
   for (int com = 1; com <= LineCount; ++com) Flush(lines[com]);
+  FlushConsole();
 }
 
 bool LineCanTake(int com) {
@@ -217,6 +221,7 @@ uint8_t LineModemBits(int com) {
 }
 
 void IdleWait(int maxMilliseconds) {
+  FlushConsole();
   ServiceSignals();
   auto takeHangups = [] {
     if (!TakeHangup()) return;
@@ -228,10 +233,14 @@ void IdleWait(int maxMilliseconds) {
     }
   };
   takeHangups();
+  bool deviceLine = false;
   for (int com = 1; com <= LineCount; ++com) {
     LinuxLine& l = lines[com];
     Flush(l);
-    if (l.Connected && l.Kind == LineKind::Device) l.DeviceModem = ReadDeviceModemBits(l);
+    if (l.Connected && l.Kind == LineKind::Device) {
+      l.DeviceModem = ReadDeviceModemBits(l);
+      deviceLine = true;
+    }
   }
   ServiceUarts();
 
@@ -265,6 +274,7 @@ void IdleWait(int maxMilliseconds) {
     }
   }
   int timeout = KeyPressed() ? 0 : std::max(maxMilliseconds, 0);
+  if (deviceLine) timeout = std::min(timeout, DeviceModemPollMs);
   if (poll(fds.data(), fds.size(), timeout) > 0) {
     for (std::size_t i = 0; i < fds.size(); ++i) {
       int com = owner[i];

@@ -27,6 +27,8 @@ bool ownDescriptor = false;  // /dev/tty opened here
 bool utf8 = false;
 bool rawMode = false;
 bool written = false;  // the door wrote to the screen: colours are reset at the end
+std::string gathered;  // written by the door, not yet passed to the terminal
+constexpr std::size_t GatherLimit = 4096;
 struct termios savedMode;
 struct termios rawSettings;
 
@@ -143,6 +145,17 @@ void TerminalGone() {
 void TerminalWrite(const char* bytes, unsigned long count) {
   if (!TerminalOpen()) return;
   written = true;
+  gathered.append(bytes, count);
+  if (gathered.size() >= GatherLimit) TerminalFlush();
+}
+
+void TerminalFlush() {
+  if (gathered.empty()) return;
+  std::string out;
+  out.swap(gathered);
+  if (outputFd < 0) return;
+  const char* bytes = out.data();
+  std::size_t count = out.size();
   while (count > 0) {
     ssize_t n = write(outputFd, bytes, count);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -151,11 +164,12 @@ void TerminalWrite(const char* bytes, unsigned long count) {
       return;
     }
     bytes += n;
-    count -= static_cast<unsigned long>(n);
+    count -= static_cast<std::size_t>(n);
   }
 }
 
 void RestoreTerminal() {
+  TerminalFlush();
   if (rawMode && inputFd >= 0) tcsetattr(inputFd, TCSANOW, &savedMode);
   rawMode = false;
 }

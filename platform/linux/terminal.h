@@ -10,7 +10,10 @@ bool TerminalOpen();
 int TerminalInput();   // -1 when there is no console
 bool TerminalUtf8();   // the terminal shows UTF-8: the door's upper half is converted
 void TerminalGone();   // the terminal hung up or closed: no console from now on
+// Gathered and written in one go when about 4 KB are waiting or at TerminalFlush, which every
+// wait calls first: the sysop's screen costs a system call per burst, not per byte.
 void TerminalWrite(const char* bytes, unsigned long count);
+void TerminalFlush();
 
 // Puts the terminal's handler at the tail of the exit chain (before main runs) and registers
 // the same restoring with atexit.

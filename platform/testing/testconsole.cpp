@@ -38,6 +38,8 @@ void ConsoleWrite(const std::string& bytes) {
   if (consolePresent) output += bytes;
 }
 
+void FlushConsole() {}  // captured at once
+
 bool LocalConsolePresent() { return consolePresent; }
 
 bool KeyPressed() {

@@ -110,6 +110,8 @@ class LobbyDoorTest(unittest.TestCase):
             door.send("F")
             door.wait_for("Enter Game Number [1..9] (Q to Quit):")
             door.send("1")
+            door.wait_for("Finish Game # 1  Are you Sure? [Y/N]")
+            door.send("Y")
             door.wait_for("Your Command?")
             self.quit(door, 1)
         finished = game_file(door_dir, 1)
@@ -145,17 +147,30 @@ class LobbyDoorTest(unittest.TestCase):
         door_dir = self.make_door({8: "nodir/lexiblt.asc"})
         with DoorTerm(["LOCAL"], cwd=door_dir) as door:
             log_in(door, "joe sysop")
-            door.send("F")  # finishing an empty slot changes a game
+            door.send("J")  # joining game 5 and conceding it again changes a game
+            door.wait_for("What game # would you like to join? [Q to Quit]")
+            door.send("5")
+            door.wait_for("Your Vote [Y/N]?")
+            door.send("N")
+            door.wait_for("Your Command?")
+            door.send("C")
             door.wait_for("Enter Game Number [1..9] (Q to Quit):")
             door.send("5")
+            door.wait_for("Do you really want to Concede this Game? [Y/N]:")
+            door.send("Y")
+            door.wait_for("You have been removed from Game Number 5")
+            door.send(" ")
             door.wait_for("Your Command?")
             door.send("Q")
             self.assertEqual(door.wait_exit(15), 3)
         with open(os.path.join(door_dir, "Errors.Dat"), "rb") as f:
             self.assertIn(b"Error Code Generated: 3 Address: ", f.read())
-        with open(os.path.join(door_dir, "Winners.Blt"), "rb") as f:
-            self.assertTrue(f.read().endswith(b"\r\n" + b" " * 31 + b"0\r\n"))
-        self.assertEqual(index_record(door_dir, 5)["completed"], 1)
+        # The game that never started left no winner and an empty slot behind.
+        self.assertFalse(os.path.exists(os.path.join(door_dir, "Winners.Blt")))
+        self.assertFalse(os.path.exists(os.path.join(door_dir, "GameFil.5")))
+        record = index_record(door_dir, 5)
+        self.assertEqual((record["names"], record["started"], record["completed"]),
+                         (["", "", "", ""], 0, 0))
 
     def test_games_a_short_index_does_not_cover_keep_their_numbers(self):
         door_dir = self.make_door()

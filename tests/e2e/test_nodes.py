@@ -194,13 +194,14 @@ class NodesTest(unittest.TestCase):
              "time.sleep(60)\n"],
             cwd=self.door_dir, stdout=subprocess.PIPE, text=True)
         self.addCleanup(holder.stdout.close)
+        self.addCleanup(holder.wait)
         self.addCleanup(lambda: holder.poll() is None and holder.kill())
         self.assertEqual(holder.stdout.readline().strip(), "held")
 
         # While another process holds the lock, a join is refused whole after the bounded wait.
         self.assertEqual(ann.step("J"), "join#")
         self.assertEqual(ann.step("2"), "pak")
-        self.assertEqual(ann.term.row(22), BUSY)
+        self.assertEqual(ann.term.row(22), BUSY + "  Press Any Key...")
         ann.to_menu(ann.step(" "))
         self.assertFalse(os.path.exists(os.path.join(self.door_dir, "GameFil.2")))
 

@@ -3,9 +3,15 @@
 #include "lobby/finalscores.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <vector>
 
+#include "platform/doorfiles.h"
 #include "platform/dos.h"
 #include "platform/testing.h"
 #include "tests/lobby/lobbyfixture.h"
@@ -39,24 +45,26 @@ class FinalScoresTest : public LobbyTest {
 };
 
 TEST_F(FinalScoresTest, RacksAreSettledAgainstTheScores) {
-  struct Case { std::vector<std::string> racks; std::vector<int> before, after; };
+  struct Case { std::vector<std::string> racks; int out; std::vector<int> before, after; };
   const Case cases[] = {
-      // the mover went out; the other holds Q and E
-      {{"", "QE"}, {100, 90}, {111, 79}},
-      // nobody out: each loses what the rack holds, nobody gains
-      {{"AB", "Z", "??K"}, {50, 40, 30}, {46, 30, 25}},
-      // a rack of blanks only counts as out; of two out, the later seat gains all
-      {{"??", "D", "."}, {10, 10, 10}, {10, 8, 12}},
+      // seat 1 went out; the other holds Q and E: 10 + 1 = 11 change hands
+      {{"", "QE"}, 1, {100, 90}, {111, 79}},
+      // seat 2 went out while seat 3 holds only blanks: seat 3 neither gains nor loses
+      {{"D", "", "??"}, 2, {10, 10, 10}, {8, 12, 10}},
+      // nobody out: each loses what the rack holds (blanks count 0), nobody gains
+      {{"AB", "Z", "??K"}, lobby::NobodyOut, {50, 40, 30}, {46, 30, 25}},
+      // nobody out, though two racks are worth nothing
+      {{"??", "D", ""}, lobby::NobodyOut, {10, 10, 10}, {10, 8, 10}},
       // scores may go below zero
-      {{"QZX", ""}, {5, 0}, {-23, 28}},
+      {{"QZX", ""}, 2, {5, 0}, {-23, 28}},
       // empty slots between tiles are skipped
-      {{"J.....A", "E"}, {0, 0}, {-9, -1}},
+      {{"J.....A", "E"}, lobby::NobodyOut, {0, 0}, {-9, -1}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.racks[0] + "/" + c.racks[1]);
+    SCOPED_TRACE(c.racks[0] + "/" + c.racks[1] + " out " + std::to_string(c.out));
     SetPlayers(c.racks, c.before);
     session::DoorSession.GamesChanged = false;
-    lobby::ApplyFinalScores();
+    lobby::ApplyFinalScores(c.out);
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(store::Players[i + 1].Score, c.after[i]);
     EXPECT_TRUE(store::GameCompleted);
     EXPECT_TRUE(session::DoorSession.GamesChanged);
@@ -97,32 +105,102 @@ TEST_F(FinalScoresTest, TheWinnerOfA25CharacterNameGetsSixBlanks) {
 
 TEST_F(FinalScoresTest, SysopFinishesAGameOnlyOnce) {
   Seat(2, {"Ann Lee", "Bo Chan"});
+  store::GameIndex[2].Started = true;
   store::Players[1].Score = 30;
   store::Players[1].Rack[1] = "Q";
   store::Players[2].Score = 25;
   store::SaveGame(2);
 
-  platform::testing::QueueKeys("2");
+  platform::testing::QueueKeys("2Y");
   lobby::SysopFinalScore();
-  EXPECT_EQ(ReadBytes("Winners.Blt"), Heading() + "Bo Chan" + std::string(24, ' ') + "35\r\n");
+  EXPECT_EQ(ReadBytes("Winners.Blt"), Heading() + "Bo Chan" + std::string(24, ' ') + "25\r\n");
   EXPECT_TRUE(store::GameIndex[2].Completed);
   EXPECT_EQ(ReadBytes("Lexigam.Ndx")[226 + 225], '\x01');
 
-  platform::testing::QueueKeys("2");
+  // Finished already: no question, nothing appended.
+  platform::testing::TakeConsoleOutput();
+  platform::testing::QueueKeys("2Y");
   lobby::SysopFinalScore();
-  EXPECT_EQ(ReadBytes("Winners.Blt"), Heading() + "Bo Chan" + std::string(24, ' ') + "35\r\n");
+  EXPECT_EQ(ReadBytes("Winners.Blt"), Heading() + "Bo Chan" + std::string(24, ' ') + "25\r\n");
+  EXPECT_FALSE(ConsoleScreen().Shows("Are you Sure?"));
 
   platform::testing::QueueKeys("q");
   lobby::SysopFinalScore();
   EXPECT_FALSE(store::GameIndex[3].Completed);
 }
 
-TEST_F(FinalScoresTest, SysopFinishesASlotNobodyJoined) {
+// F ends a game for good, so it asks first as K does; only Y finishes the game.
+TEST_F(FinalScoresTest, SysopFinalScoreAsksBeforeItFinishesTheGame) {
+  Seat(4, {"Ann Lee", "Bo Chan"});
+  store::GameIndex[4].Started = true;
+  store::GameIndex[4].CurrentPlayer = "Ann Lee";
+  store::Players[1].Score = 12;
+  store::Players[1].Rack[1] = "Z";
+  store::SaveGame(4);
+  const std::string index = ReadBytes("Lexigam.Ndx");
+  const std::string game = ReadBytes("GameFil.4");
+
+  struct Case { bool graphics; std::string keys; };
+  // Keys other than Y and N are no answer; N changes nothing.
+  for (Case c : {Case{false, "4N"}, {true, "4n"}, {false, "4xqN"}}) {
+    SCOPED_TRACE(c.keys);
+    session::DoorSession.AnsiGraphics = c.graphics;
+    platform::testing::TakeConsoleOutput();
+    platform::testing::QueueKeys(c.keys);
+    lobby::SysopFinalScore();
+    const std::string out = platform::testing::TakeConsoleOutput();
+    const std::string question = c.graphics
+        ? "\x1b[1m\x1b[31mFinish Game # \x1b[33m4\x1b[1m\x1b[31m  Are you Sure? [Y/N] "
+        : "Finish Game # 4  Are you Sure? [Y/N] ";
+    EXPECT_NE(out.find("\x1b[22;1H\x1b[K" + question), std::string::npos);
+    EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
+    EXPECT_EQ(ReadBytes("GameFil.4"), game);
+    EXPECT_FALSE(support::Exists("Winners.Blt"));
+    EXPECT_FALSE(session::DoorSession.GamesChanged);
+    EXPECT_FALSE(store::GameIndex[4].Completed);
+    EXPECT_FALSE(platform::DoorFilesLocked());
+  }
+
+  platform::testing::QueueKeys("4y");
+  lobby::SysopFinalScore();
+  EXPECT_EQ(ConsoleScreen().Line(22), "");  // the question is cleared; F shows nothing more
+  EXPECT_EQ(ReadBytes("Winners.Blt"), Heading() + "Ann Lee" + std::string(24, ' ') + "2\r\n");
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx")[3 * 226 + 225], '\x01');
+  EXPECT_TRUE(session::DoorSession.GamesChanged);
+}
+
+// A slot nobody has joined holds no game: F writes nothing there, not even a game file.
+TEST_F(FinalScoresTest, SysopFinalScoreOnAnEmptySlotWritesNothing) {
+  store::SaveGameIndex();
+  const std::string index = ReadBytes("Lexigam.Ndx");
   platform::testing::QueueKeys("7");
   lobby::SysopFinalScore();
-  EXPECT_EQ(ReadBytes("Winners.Blt"), Heading() + std::string(31, ' ') + "0\r\n");
-  EXPECT_TRUE(store::GameIndex[7].Completed);
-  EXPECT_FALSE(store::GameIndex[7].Started);
+  EXPECT_FALSE(ConsoleScreen().Shows("Are you Sure?"));  // nothing to finish, nothing to ask
+  EXPECT_FALSE(support::Exists("Winners.Blt"));
+  EXPECT_FALSE(support::Exists("GameFil.7"));
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
+  EXPECT_FALSE(store::GameIndex[7].Completed);
+  EXPECT_FALSE(session::DoorSession.GamesChanged);
+}
+
+// F on a game that is still waiting for players ends it, but nobody won it; once ended, it
+// is no longer offered to callers looking for a game.
+TEST_F(FinalScoresTest, AGameFinishedBeforeItsStartHasNoWinner) {
+  Seat(6, {"Ann Lee", "Bo Chan"}, {true, false});
+  store::SaveGame(6);
+  platform::testing::QueueKeys("6Y");
+  lobby::SysopFinalScore();
+  EXPECT_FALSE(support::Exists("Winners.Blt"));
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx")[5 * 226 + 225], '\x01');
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx")[5 * 226 + 216], '\x00');
+
+  platform::testing::TakeConsoleOutput();
+  platform::testing::QueueKeys("x");
+  lobby::ShowYourStatus();
+  const support::Terminal screen = ConsoleScreen();
+  EXPECT_EQ(screen.Line(8), "You are a player in Game 6 Completed!");
+  EXPECT_EQ(screen.Line(14), "Games needing another player:");
+  EXPECT_EQ(screen.Line(16), "1 2 3 4 5 7 8 9");
 }
 
 TEST_F(FinalScoresTest, WinnersScreen) {
@@ -179,6 +257,39 @@ TEST_F(BulletinTest, ColourBulletinLines) {
             "\x1b[0m\x1b[1m\x1b[33m\r\n\x1b[1m\x1b[36mLexicade Door Bulletin!\r\n\r\n"
             "\x1b[1m\x1b[32mGame Number     Current Player\r\n" + std::string(36, '-') + "\r\n" +
                 "\x1b[0m\x1b[1m\x1b[33m" + Rows() + "\r\n");
+}
+
+TEST_F(BulletinTest, AFullDiskLeavesBothOldBulletinsWhole) {
+  // The colour bulletin meets the full disk: neither file changes. A file size limit in a
+  // child process stands in for the full disk.
+  WriteBytes("lexi.ans", "old colour");
+  WriteBytes("lexi.asc", "old plain");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {300, 300};  // the colour bulletin is longer, the plain one shorter
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      lobby::WriteDoorBulletin();
+    } catch (const platform::testing::HaltException& e) {
+      _exit(e.Code);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), platform::ErrDiskWrite);
+  EXPECT_EQ(ReadBytes("lexi.ans"), "old colour");
+  EXPECT_EQ(ReadBytes("lexi.asc"), "old plain");
+  int names = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename();
+    EXPECT_NE(name[0], '.') << name;  // no temporary file left
+    ++names;
+  }
+  EXPECT_GT(names, 0);
 }
 
 TEST_F(BulletinTest, APathInAMissingDirectoryIsARunTimeError) {

@@ -84,7 +84,8 @@ TEST_F(FreshFilesTest, AGameChangedOnDiskSinceItWasLoadedIsNotSavedOver) {
       {"the game killed", [] {
          std::remove("GameFil.3");
          std::string index = ReadBytes("Lexigam.Ndx");
-         support::Put(index, 2 * 226, std::string(188, '\0'));
+         support::Put(index, 2 * 226, std::string(226, '\0'));  // an empty slot, numbered 3
+         support::Put(index, 2 * 226 + 188, Field("3", 1));
          WriteBytes("Lexigam.Ndx", index);
        }},
   };

@@ -142,6 +142,10 @@ TEST_F(JoinGameTest, RefusalsChangeNothing) {
   store::GameIndex[5].Completed = true;  // finished before it started
   Seat(7, {"A A", "B B", "C C", "D D"});
   store::SaveGameIndex();
+  // Games that players joined have their files; any game's bytes serve, J decides from the
+  // index.
+  const char* files[] = {"GameFil.5", "GameFil.7", "GameFil.8"};
+  for (const char* file : files) support::WriteBytes(file, game);
   const std::string full = ReadBytes("Lexigam.Ndx");
   session::DoorConfig.MaxGamesPerPlayer = 3;
   Join("Bo Chan", "8x");
@@ -151,9 +155,7 @@ TEST_F(JoinGameTest, RefusalsChangeNothing) {
   Join("Bo Chan", "7x");
   EXPECT_EQ(ConsoleScreen().Line(22), "There is no more room in this Game!");
   EXPECT_EQ(ReadBytes("Lexigam.Ndx"), full);
-  EXPECT_FALSE(support::Exists("GameFil.7"));
-  EXPECT_FALSE(support::Exists("GameFil.8"));
-  EXPECT_FALSE(support::Exists("GameFil.5"));
+  for (const char* file : files) EXPECT_EQ(ReadBytes(file), game);
 }
 
 TEST_F(JoinGameTest, ALostCarrierAtTheGameNumberJoinsNothing) {

@@ -10,6 +10,7 @@
 
 #include "bbs/serial.h"
 #include "lobby/finalscores.h"
+#include "lobby/joinvote.h"
 #include "platform/dos.h"
 #include "platform/testing.h"
 #include "platform/testing_line.h"
@@ -323,6 +324,76 @@ TEST_F(LeavingTest, AConcessionThatLeavesOnePlayerFinishesTheGame) {
   EXPECT_EQ(winners.substr(winners.size() - 35), "Bo Chan" + std::string(24, ' ') + "-3\r\n");
   EXPECT_TRUE(store::GameIndex[1].Completed);
   EXPECT_EQ(ReadBytes("Lexigam.Ndx")[225], '\x01');
+}
+
+// The last players to leave a game: a game that never started has no winner; left with a
+// player it waits for others, left with nobody its slot is empty again. A started game
+// that nobody is left in is over, but there is nobody to name as its winner.
+TEST_F(LeavingTest, TheLastPlayersToLeaveAGame) {
+  struct Leave { char how; std::string name; };  // 'C' concedes, 'R' the sysop removes
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    bool started;
+    std::vector<Leave> leaves;
+    std::vector<std::string> left;  // the names the index lists afterwards
+    bool freed, completed;
+  };
+  const Case cases[] = {
+      {"the only waiting player concedes", {"Ann Lee"}, false, {{'C', "Ann Lee"}}, {}, true, false},
+      {"one of two waiting players concedes", {"Ann Lee", "Bo Chan"}, false,
+       {{'C', "Ann Lee"}}, {"Bo Chan"}, false, false},
+      {"both waiting players concede", {"Ann Lee", "Bo Chan"}, false,
+       {{'C', "Bo Chan"}, {'C', "Ann Lee"}}, {}, true, false},
+      {"the sysop removes the only waiting player", {"Ann Lee"}, false, {{'R', "ann lee"}}, {},
+       true, false},
+      {"the last player of a started game concedes", {"Ann Lee", "Bo Chan"}, true,
+       {{'R', "bo chan"}, {'C', "Ann Lee"}}, {}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int g = 1; g <= 9; ++g) store::GameIndex[g] = store::EmptyGameIndexRecord(g);
+    for (const char* name : {"Removed.Dat", "Winners.Blt", "GameFil.1"}) std::remove(name);
+    std::vector<bool> votes(c.names.size(), false);
+    SaveGameOne(c.names, c.started ? c.names[0] : "", votes);
+    for (const Leave& leave : c.leaves) {
+      if (leave.how == 'C') {
+        session::DoorSession.UserName = leave.name;
+        platform::testing::QueueKeys("Yx");
+        lobby::Concede('1');
+      } else {
+        session::DoorSession.UserName = "Joe Sysop";
+        platform::testing::QueueKeys("1");
+        platform::testing::QueueConsoleLine(leave.name);
+        platform::testing::QueueKeys("x");
+        lobby::RemovePlayer();
+      }
+    }
+
+    EXPECT_FALSE(support::Exists("Winners.Blt"));
+    const std::string record = ReadBytes("Lexigam.Ndx").substr(0, 226);
+    if (c.freed) {
+      std::string empty(226, '\0');
+      empty[188] = 1;
+      empty[189] = '1';
+      EXPECT_EQ(record, empty);
+      EXPECT_FALSE(support::Exists("GameFil.1"));
+      EXPECT_EQ(lobby::ReadRemovedScore(1), 0);
+      // The next caller finds an empty slot to join.
+      session::DoorSession.UserName = "Cy Dunn";
+      platform::testing::TakeConsoleOutput();
+      platform::testing::QueueKeys("1n");
+      lobby::JoinGame();
+      EXPECT_EQ(ConsoleScreen().Line(1), "Your name has been added to Game: 1");
+      EXPECT_EQ(ReadBytes("GameFil.1").substr(2418, 2), Int16(1));
+    } else {
+      for (std::size_t p = 0; p < 4; ++p) {
+        EXPECT_EQ(record.substr(26 * p, 26), Field(p < c.left.size() ? c.left[p] : "", 25));
+      }
+      EXPECT_EQ(record[225], c.completed ? '\x01' : '\x00');
+      EXPECT_EQ(ReadBytes("GameFil.1").substr(2418, 2), Int16(static_cast<int>(c.left.size())));
+    }
+  }
 }
 
 // A remote caller whose carrier is gone: every prompt gives up at once and nothing changes.

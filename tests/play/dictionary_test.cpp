@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,58 @@ TEST(LookUpWord, ReadsAboutLog2OfTheRecords) {
       EXPECT_LE(play::LookUpRecordsRead - before, limit);
     }
   }
+}
+
+// One validation opens the file once, at its first word: a dictionary removed after that is
+// still read for the other words.
+TEST(LookUpWord, TheDictionaryOpenedForAValidationServesEveryWord) {
+  session::DoorConfig.DictionaryPath = WriteDictionary("held.dic", {"CAT", "DOG", "EMU"});
+  play::OpenDictionary();
+  EXPECT_TRUE(play::LookUpWord("CAT"));
+  ASSERT_TRUE(std::filesystem::remove(session::DoorConfig.DictionaryPath));
+  EXPECT_TRUE(play::LookUpWord("DOG"));
+  EXPECT_TRUE(play::LookUpWord("EMU"));
+  EXPECT_FALSE(play::LookUpWord("COW"));
+  play::CloseDictionary();
+  EXPECT_FALSE(play::LookUpWord("DOG"));  // closed: the file is gone
+}
+
+// While a validation holds the dictionary, the blocks read last are kept: the same word again
+// reads nothing from the file, while every look-up still counts the records it probes. The
+// next opening reads afresh.
+TEST(LookUpWord, RecentBlocksComeFromMemory) {
+  std::vector<std::string> words;
+  for (int i = 0; i < 2000; ++i)
+    words.push_back(std::string(1, static_cast<char>('A' + i / 676)) + static_cast<char>('A' + i / 26 % 26) +
+                    static_cast<char>('A' + i % 26));
+  session::DoorConfig.DictionaryPath = WriteDictionary("blocks.dic", words);
+  play::OpenDictionary();
+  ASSERT_TRUE(play::LookUpWord("BCD"));
+  const uint64_t blocks = play::LookUpBlocksRead, records = play::LookUpRecordsRead;
+  EXPECT_TRUE(play::LookUpWord("BCD"));
+  EXPECT_EQ(play::LookUpBlocksRead, blocks);
+  EXPECT_GT(play::LookUpRecordsRead, records);
+  play::CloseDictionary();
+  play::OpenDictionary();
+  EXPECT_TRUE(play::LookUpWord("BCD"));
+  EXPECT_GT(play::LookUpBlocksRead, blocks);
+  play::CloseDictionary();
+}
+
+// A dictionary rewritten in place, even to the same size, is read afresh.
+TEST(LookUpWord, ARewrittenDictionaryIsReadAfresh) {
+  std::string path = WriteDictionary("changed.dic", {"CAT", "DOG"});
+  EXPECT_TRUE(play::LookUpWordIn(path, "DOG"));
+  WriteDictionary("changed.dic", {"CAT", "DOT"});
+  EXPECT_FALSE(play::LookUpWordIn(path, "DOG"));
+  EXPECT_TRUE(play::LookUpWordIn(path, "DOT"));
+}
+
+// A file cut inside its last record holds only its whole records.
+TEST(LookUpWord, APartRecordAtTheEndIsNotRead) {
+  std::string bytes = Record("CAT") + Record("DOG") + Record("EMU").substr(0, 9);
+  std::string path = WriteFile("cut.dic", bytes);
+  ExpectLookUps(path, {{"CAT", true}, {"DOG", true}, {"EMU", false}});
 }
 
 }  // namespace

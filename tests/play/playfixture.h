@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "lobby/freshfiles.h"
 #include "platform/testing.h"
 #include "play/turn.h"
 #include "session/config.h"
@@ -41,6 +42,7 @@ class PlayTest : public support::ScratchDirectoryTest {
   // Everything as at the start of a test: used again by each case of a table.
   void Fresh() {
     platform::testing::Reset();
+    lobby::ForgetLoadedGame();  // a game finished by an earlier case stays remembered otherwise
     for (const auto& entry : std::filesystem::directory_iterator(Directory()))
       std::filesystem::remove_all(entry.path());
     // Bare pictures, so that the screens read back hold only what the door writes itself.

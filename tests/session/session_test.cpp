@@ -88,6 +88,38 @@ TEST_F(EntryTest, MalformedNumberIsLoggedInErrorsDat) {
   EXPECT_TRUE(std::regex_match(lines.substr(lines.size() / 2), ErrorLine));
 }
 
+TEST_F(EntryTest, AnErrorLogThatIsEmptyGetsItsHeader) {
+  // A full disk can leave the log made but empty; the next error starts it properly.
+  WriteBytes("Errors.Dat", "");
+  lines_[9] = "ten";
+  EXPECT_EQ(Run({"LOCAL"}), 106);
+  std::string log = ReadBytes("Errors.Dat");
+  ASSERT_EQ(log.substr(0, ErrorLogHeader.size()), ErrorLogHeader);
+  EXPECT_TRUE(std::regex_match(log.substr(ErrorLogHeader.size()), ErrorLine)) << log;
+}
+
+TEST_F(EntryTest, AWriteErrorIsLoggedAndToldToTheSysop) {
+  struct Case {
+    int code;
+    bool told;
+  } cases[] = {{platform::ErrDiskWrite, true}, {platform::ErrDiskRead, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    platform::testing::SetConsolePresent(true);
+    TakeConsoleOutput();
+    platform::ExitProc = ErrorExitHandler;
+    EXPECT_THROW(platform::RunError(c.code), platform::testing::HaltException);
+    const std::string out = TakeConsoleOutput();
+    EXPECT_EQ(out.find("Disk full or write error: the game files were not changed.\r\n") !=
+                  std::string::npos,
+              c.told)
+        << out;
+    const std::string log = ReadBytes("Errors.Dat");
+    EXPECT_NE(log.find("Error Code Generated: " + std::to_string(c.code) + " Address: "),
+              std::string::npos);
+  }
+}
+
 TEST_F(EntryTest, OrderlyStopsLeaveNoErrorLog) {
   lines_[4] = "NOWHERE";
   EXPECT_EQ(Run({"local"}), 1);

@@ -217,6 +217,36 @@ TEST_F(StoreGameFile, AGameWithoutAFileIsTheEmptyGame) {
   }
 }
 
+// A slot the index says nothing about may lack its file (nobody has joined it yet); a slot
+// with a seated name, a start or an end must have one, or the game is damaged.
+TEST_F(StoreGameFile, OnlyAnEmptySlotMayLackItsFile) {
+  struct Case { int seat; bool started, completed; const char* file; bool loadable; };
+  const Case cases[] = {
+      {0, false, false, nullptr, true},        // empty slot: nobody has joined yet
+      {1, false, false, nullptr, false},       // a waiting player
+      {3, false, false, nullptr, false},       // a name in the third seat only
+      {0, true, false, nullptr, false},        // started
+      {0, false, true, nullptr, false},        // completed
+      {1, false, false, "GameFil.3", true},
+      {1, false, false, "GAMEFIL.3", true},    // the file spelled in capitals
+      {1, false, false, "GameFil.4", false},   // another game's file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.seat) + (c.started ? " started" : "") +
+                 (c.completed ? " completed" : "") + " " + (c.file ? c.file : "no file"));
+    for (const char* name : {"GameFil.3", "GAMEFIL.3", "GameFil.4"}) std::filesystem::remove(name);
+    store::GameIndexRecord& record = store::GameIndex[3];
+    record = store::EmptyGameIndexRecord(3);
+    if (c.seat != 0) record.PlayerNames[c.seat] = "Ann Lee";
+    record.Started = c.started;
+    record.Completed = c.completed;
+    if (c.file != nullptr) WriteBytes(c.file, GameFixture());
+    EXPECT_EQ(store::GameFileLoadable(3), c.loadable);
+  }
+  EXPECT_FALSE(store::GameFileLoadable(0));
+  EXPECT_FALSE(store::GameFileLoadable(10));
+}
+
 TEST_F(StoreGameFile, FilesAreNamedWithoutPadding) {
   EXPECT_EQ(store::GameFileName(9), "GameFil.9");
   EXPECT_EQ(store::GameFileName(1), "GameFil.1");

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "session/screenmodel.h"
 #include "session/session.h"
 #include "session/textutil.h"
 
@@ -11,6 +12,7 @@ namespace support {
 // The call begins now with 60 minutes to go; the time left and the idle time-out count from
 // this moment.
 inline void BeginHourLongCall() {
+  session::ResetCallerScreen();
   session::DoorSession.MinutesAllowed = 60;
   session::DoorSession.MinutesRemaining = 60;
   session::DoorSession.SessionStart = session::SecondsSinceMidnight();

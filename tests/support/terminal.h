@@ -11,7 +11,7 @@
 namespace support {
 
 // What an ANSI terminal of 80 x 25 shows: absolute and relative cursor moves, clear screen
-// (which homes the cursor), clear to end of line, line feed, carriage return, and the
+// (which homes the cursor), clear to end of line, line feed, carriage return, backspace, and the
 // background colour of each cell (white = 47, which is how tiles are drawn).
 struct Terminal {
   std::vector<std::string> Rows = std::vector<std::string>(25, std::string(80, ' '));
@@ -32,6 +32,8 @@ struct Terminal {
         LineFeed();
       } else if (c == '\r') {
         Column = 0;
+      } else if (c == '\b') {
+        if (Column > 0) --Column;
       } else {
         if (Column >= 80) {
           Column = 0;

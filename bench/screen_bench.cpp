@@ -1,0 +1,211 @@
+// Bytes a remote caller receives on the game screen, with difference redraws and, beside them,
+// with whole redraws (LEXIDOOR_WHOLE_REDRAW=1), colour and plain: a whole three-letter play
+// (P, 7 cursor keys, 3 letters, a take-back and a re-lay, Enter, up to the next prompt), the
+// redraw after the accepted play, one letter laid and one cursor key in the editor. The door
+// runs on the test platform with a simulated line; each figure is the difference between two
+// scripts that differ only in the keys measured. Also the CPU time of one difference redraw
+// with the sysop's screen attached.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "bbs/serial.h"
+#include "bench/benchfiles.h"
+#include "platform/testing.h"
+#include "platform/testing_line.h"
+#include "play/boarddisplay.h"
+#include "play/moveeditor.h"
+#include "play/turn.h"
+#include "session/config.h"
+#include "session/console.h"
+#include "session/screenmodel.h"
+#include "session/session.h"
+#include "session/textutil.h"
+#include "store/gamefile.h"
+#include "store/gameindex.h"
+
+namespace {
+
+constexpr int Port = 1;
+const std::string Up = "\x1b[A", Down = "\x1b[B", Right = "\x1b[C", Left = "\x1b[D";
+
+// A door directory of the bench's own: the shipped pictures and dictionary.
+const std::filesystem::path& Directory() {
+  static const std::filesystem::path dir = [] {
+    const std::filesystem::path source = bench::EnvOr("LEXI_DOOR_DIR", "build/door");
+    std::filesystem::path d = std::filesystem::temp_directory_path() / "lexicade-screen-bench";
+    std::filesystem::remove_all(d);
+    std::filesystem::create_directories(d);
+    for (const char* name : {"gamebrd.ans", "gamebrd.asc", "lexicade.dic"})
+      std::filesystem::copy_file(source / name, d / name);
+    return d;
+  }();
+  return dir;
+}
+
+// A remote caller, Ann Lee, whose turn it is in game 1 against Bob Ray, on the empty board with
+// CATSXYZ on the rack; saved, so that the game screen loads it.
+void NewCall(bool colour, bool whole) {
+  platform::testing::Reset();
+  platform::testing::ResetLines();
+  bbs::ComInit();
+  session::DoorSession = session::DoorSessionRecord{};
+  session::DoorSessionRecord& s = session::DoorSession;
+  s.LocalMode = false;
+  s.LocalEcho = true;
+  s.ComPort = Port;
+  s.ConnectSpeed = "2400";
+  s.UserName = "Ann Lee";
+  s.AnsiGraphics = colour;
+  s.MinutesAllowed = 60;
+  s.MinutesRemaining = 60;
+  s.SessionStart = session::SecondsSinceMidnight();
+  s.IdleSince = s.SessionStart;
+  session::DoorConfig = session::DoorConfigRecord{};
+  session::DoorConfig.DictionaryPath = "lexicade.dic";
+  session::DoorConfig.IdleTimeout = 600;
+  session::SetWholeRedraws(whole);
+  session::OpenComPort(Port);
+
+  for (int g = 1; g <= store::GameCount; ++g) store::GameIndex[g] = store::EmptyGameIndexRecord(g);
+  store::NewGameState();
+  store::GameIndexRecord& game = store::GameIndex[1];
+  game.PlayerNames[1] = "Ann Lee";
+  game.PlayerNames[2] = "Bob Ray";
+  game.Started = true;
+  game.VoteStart[1] = game.VoteStart[2] = true;
+  game.CurrentPlayer = "Ann Lee";
+  store::Players[1].Name = "Ann Lee";
+  store::Players[2].Name = "Bob Ray";
+  store::Players[1].Score = 0;
+  store::PlayerCount = 2;
+  const std::string rack = "CATSXYZ";
+  for (int slot = 1; slot <= store::RackSize; ++slot) {
+    store::Players[1].Rack[slot] = rack.substr(slot - 1, 1);
+    store::Players[2].Rack[slot] = "E";
+  }
+  store::Bag = "AEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEI";
+  store::SaveGame(1);
+  platform::testing::TakeLineOutput(Port);
+}
+
+// What the caller receives while the game screen runs the keys: the game number, then the
+// keys, until the caller's time runs out at the next key wait.
+std::size_t GameScreenBytes(bool colour, bool whole, const std::string& keys) {
+  NewCall(colour, whole);
+  platform::testing::FeedLine(Port, "1" + keys);
+  play::PlayYourHand();
+  return platform::testing::TakeLineOutput(Port).size();
+}
+
+// What the caller receives while the move editor runs the keys, on a game screen drawn whole.
+std::size_t EditorBytes(bool colour, bool whole, const std::string& keys) {
+  NewCall(colour, whole);
+  store::NewGameState();
+  store::LoadGame(1);
+  play::ShowBoardScreen();
+  play::DrawGameState(1, 1);
+  platform::testing::TakeLineOutput(Port);
+  platform::testing::FeedLine(Port, keys);
+  play::EnterMove();
+  return platform::testing::TakeLineOutput(Port).size();
+}
+
+// C A T laid from (8,7) across the centre with seven cursor keys, T taken back and laid again.
+const std::string Play = "P" + Up + Down + Left + Right + Left + "C" + Right + "A" + Right + "T" + "-" + "T" + "\r";
+
+// The redraw after the accepted play: what the game screen sends after the play, less what the
+// editor sent for the same keys before its redraw.
+std::size_t RedrawAfterPlayBytes(bool colour, bool whole) {
+  NewCall(colour, whole);
+  store::NewGameState();
+  store::LoadGame(1);
+  play::ShowBoardScreen();
+  play::DrawGameState(1, 1);
+  platform::testing::FeedLine(Port, Play.substr(1));
+  play::EnterMove();
+  platform::testing::TakeLineOutput(Port);
+  session::BeginScreenUpdate();
+  play::ShowBoardScreen();
+  play::DrawGameState(1, 1);
+  session::EndScreenUpdate();
+  return platform::testing::TakeLineOutput(Port).size();
+}
+
+void Report(benchmark::State& state, std::size_t bytes) {
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["s_at_2400bps"] = static_cast<double>(bytes) * 10 / 2400;
+  state.counters["s_at_9600bps"] = static_cast<double>(bytes) * 10 / 9600;
+}
+
+template <typename Measure>
+void Bytes(benchmark::State& state, Measure measure) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(Directory());
+  const bool colour = state.range(0) != 0, whole = state.range(1) != 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = measure(colour, whole);
+  std::filesystem::current_path(before);
+  Report(state, bytes);
+  state.SetLabel(std::string(colour ? "colour" : "plain") + (whole ? ", whole redraws" : ", differences"));
+}
+
+void BM_WholeThreeLetterPlay(benchmark::State& state) {
+  Bytes(state, [](bool colour, bool whole) {
+    return GameScreenBytes(colour, whole, Play) - GameScreenBytes(colour, whole, "");
+  });
+}
+
+void BM_RedrawAfterAcceptedPlay(benchmark::State& state) { Bytes(state, RedrawAfterPlayBytes); }
+
+void BM_LetterLaid(benchmark::State& state) {
+  Bytes(state, [](bool colour, bool whole) {
+    return EditorBytes(colour, whole, Left + "C") - EditorBytes(colour, whole, Left);
+  });
+}
+
+void BM_CursorKey(benchmark::State& state) {
+  Bytes(state, [](bool colour, bool whole) {
+    return EditorBytes(colour, whole, Left + Right) - EditorBytes(colour, whole, Left);
+  });
+}
+
+// CPU of one difference redraw after a score changed, with everything echoed on the sysop's
+// screen (captured by the test platform) as well as sent on the line.
+void BM_DifferenceRedrawCpu(benchmark::State& state) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(Directory());
+  NewCall(true, false);
+  store::NewGameState();
+  store::LoadGame(1);
+  play::ShowBoardScreen();
+  play::DrawGameState(1, 1);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    store::Players[1].Score = static_cast<int16_t>(store::Players[1].Score == 10 ? 11 : 10);
+    session::BeginScreenUpdate();
+    play::ShowBoardScreen();
+    play::DrawGameState(1, 1);
+    session::EndScreenUpdate();
+    bytes = platform::testing::TakeLineOutput(Port).size();
+    platform::testing::TakeConsoleOutput();
+  }
+  std::filesystem::current_path(before);
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void Modes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"colour", "whole"});
+  for (int colour : {1, 0})
+    for (int whole : {0, 1}) b->Args({colour, whole});
+  b->Iterations(1);
+}
+
+}  // namespace
+
+BENCHMARK(BM_WholeThreeLetterPlay)->Apply(Modes);
+BENCHMARK(BM_RedrawAfterAcceptedPlay)->Apply(Modes);
+BENCHMARK(BM_LetterLaid)->Apply(Modes);
+BENCHMARK(BM_CursorKey)->Apply(Modes);
+BENCHMARK(BM_DifferenceRedrawCpu)->Unit(benchmark::kMicrosecond);

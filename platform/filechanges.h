@@ -1,0 +1,39 @@
+// Inside the platform layer: what files.cpp asks of the group of file changes kept in
+// filechanges.cpp, and the temporary-file writing both share. The rest of the door sees only
+// doorfiles.h and dos.h.
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+inline constexpr const char* FileChangesJournalName = "Lexicade.Jnl";
+
+// A gathered file as reads see it until the group is committed.
+struct GatheredFile {
+  bool Deleted = false;
+  std::string Contents;
+};
+
+bool GatheringFileChanges();
+// The gathered state of a resolved path, or nullptr when the group does not touch it.
+const GatheredFile* FindGatheredFile(const std::string& resolved);
+// resolved: the path as named (a link stays a link); target: the file that gets the contents.
+void GatherSave(const std::string& resolved, const std::string& target, const void* data,
+                std::size_t count);
+void GatherDelete(const std::string& resolved);
+
+// A journal or a stray temporary file that RecoverFileChanges would deal with.
+bool FileChangesLeftBehind();
+
+// Writes the contents to a new temporary file beside target, with target's permissions (or
+// those a new file gets), and makes it durable; 0 and the temporary's path, or an error number
+// with nothing left behind.
+int WriteTemporaryFile(const std::string& target, const void* data, std::size_t count,
+                       std::string& temporary);
+std::string DirectoryOf(const std::string& path);
+void SyncDirectory(const std::string& directory);
+// A rename or create failure as a run-time error number.
+int FileError(int error, const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,115 @@
+// A damaged game, listed in the index while its game file is gone: every command that would
+// load it tells the caller so and writes nothing; the sysop's K clears the slot.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lobby/finalscores.h"
+#include "lobby/joinvote.h"
+#include "lobby/leaving.h"
+#include "platform/doorfiles.h"
+#include "platform/testing.h"
+#include "play/boarddisplay.h"
+#include "play/turn.h"
+#include "tests/lobby/lobbyfixture.h"
+
+namespace {
+
+using lobbyfixture::LobbyTest;
+using support::ConsoleScreen;
+using support::Exists;
+using support::ReadBytes;
+
+const std::string DamagedLine = "Game #1 cannot be opened: its game file is missing!";
+
+class DamagedGameTest : public LobbyTest {
+ protected:
+  // Game 1 lists Ann Lee and Bo Chan, waiting or started with Ann to play; game 2 is a
+  // sound game of Cy Dunn's. Only the index and game 2's file are on disk.
+  static void ListGameOne(bool started) {
+    Seat(2, {"Cy Dunn"}, {false});
+    store::SaveGame(2);
+    Seat(1, {"Ann Lee", "Bo Chan"}, {true, false});
+    store::GameIndex[1].Started = started;
+    store::GameIndex[1].CurrentPlayer = started ? "Ann Lee" : "";
+    store::SaveGameIndex();
+    store::NewGameState();
+  }
+
+  static std::string IndexRecordInMemory(int game) {
+    std::string bytes(store::IndexRecordSize, '\0');
+    store::EncodeIndexRecord(store::GameIndex[game], reinterpret_cast<uint8_t*>(bytes.data()));
+    return bytes;
+  }
+};
+
+void ConcedeFromTheMenu() { lobby::Concede('1'); }
+
+TEST_F(DamagedGameTest, EveryCommandRefusesItAndWritesNothing) {
+  struct Case {
+    const char* command;
+    bool started;
+    const char* caller;
+    std::string keys;
+    std::string typedLine;  // a line read after the keys, when the command asks for one
+    void (*run)();
+  };
+  const Case cases[] = {
+      {"J", false, "Cy Dunn", "1", "", lobby::JoinGame},
+      {"C", false, "Ann Lee", "Y", "", ConcedeFromTheMenu},
+      {"C", true, "Bo Chan", "Y", "", ConcedeFromTheMenu},
+      {"P", false, "Ann Lee", "1", "", play::PlayYourHand},
+      {"P", true, "Ann Lee", "1", "", play::PlayYourHand},
+      {"V", true, "Cy Dunn", "1", "", play::ViewGame},
+      {"F", false, "Joe Sysop", "1", "", lobby::SysopFinalScore},
+      {"F", true, "Joe Sysop", "1", "", lobby::SysopFinalScore},
+      {"R", true, "Joe Sysop", "1", "bo chan", lobby::RemovePlayer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + (c.started ? " started" : " waiting"));
+    ListGameOne(c.started);
+    const std::string index = ReadBytes("Lexigam.Ndx");
+    const std::string record = IndexRecordInMemory(1);
+    session::DoorSession.UserName = c.caller;
+    session::DoorSession.GamesChanged = false;
+    platform::testing::TakeConsoleOutput();
+    platform::testing::QueueKeys(c.keys);
+    if (!c.typedLine.empty()) platform::testing::QueueConsoleLine(c.typedLine);
+    platform::testing::QueueKeys("x");  // the key wait after the message
+
+    c.run();
+    const support::Terminal screen = ConsoleScreen();
+    EXPECT_EQ(screen.Line(22), DamagedLine + "  Press Any Key...");
+    EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
+    EXPECT_EQ(IndexRecordInMemory(1), record);  // nothing left in memory for a later save
+    EXPECT_FALSE(Exists("GameFil.1"));
+    EXPECT_FALSE(Exists("Removed.Dat"));
+    EXPECT_FALSE(Exists("Winners.Blt"));
+    EXPECT_FALSE(session::DoorSession.GamesChanged);
+    EXPECT_EQ(lobby::MyGameCount, 0);
+    EXPECT_FALSE(platform::DoorFilesLocked());  // let go before the caller was told
+  }
+}
+
+TEST_F(DamagedGameTest, KillClearsTheSlot) {
+  ListGameOne(true);
+  const std::string index = ReadBytes("Lexigam.Ndx");
+  platform::testing::QueueKeys("Yx");
+  lobby::KillGame(1);
+  EXPECT_EQ(ConsoleScreen().Line(22), "Game #1 has been Deleted!  Press Any Key...");
+  std::string empty(226, '\0');
+  empty[188] = 1;
+  empty[189] = '1';
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), empty + index.substr(226));
+  EXPECT_TRUE(Exists("GameFil.2"));  // the other games keep their files
+  EXPECT_TRUE(session::DoorSession.GamesChanged);
+
+  // The slot is an empty one again, and the next caller's join makes a new game of it.
+  EXPECT_TRUE(store::GameFileLoadable(1));
+  session::DoorSession.UserName = "Di Eve";
+  platform::testing::QueueKeys("1n");
+  lobby::JoinGame();
+  EXPECT_EQ(ReadBytes("GameFil.1").substr(2250, 7), std::string("\x06") + "Di Eve");
+}
+
+}  // namespace

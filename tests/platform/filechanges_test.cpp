@@ -1,0 +1,420 @@
+// Changes to several files as one step: what reads see while a group is open, what a commit
+// leaves, how the next door completes a whole journal or drops a torn one, the temporaries
+// of a dead door, permissions, and write errors met half-way (a file size limit stands in
+// for a full disk).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/doorfiles.h"
+#include "platform/dos.h"
+#include "platform/testing.h"
+#include "tests/support/files.h"
+
+using support::Exists;
+using support::ReadBytes;
+using support::WriteBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const JournalName = "Lexicade.Jnl";
+
+class FileChangesTest : public support::ScratchDirectoryTest {
+ protected:
+  void SetUp() override {
+    ScratchDirectoryTest::SetUp();
+    WriteBytes("Lexigam.Ndx", "old index");
+    WriteBytes("GameFil.1", "old game");
+    WriteBytes("Removed.Dat", "old removed");
+  }
+  void TearDown() override { platform::DiscardFileChanges(); }
+
+  // Every name in the door directory, dot files included.
+  static std::set<std::string> Names() {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.insert(entry.path().filename());
+    return names;
+  }
+  static const std::set<std::string>& OldNames() {
+    static const std::set<std::string> names{"GameFil.1", "Lexigam.Ndx", "Removed.Dat"};
+    return names;
+  }
+};
+
+std::string Text(const std::string& path) {
+  std::string contents;
+  EXPECT_EQ(platform::ReadWholeFile(path, contents), 0) << path;
+  return contents;
+}
+
+// The id of a process that has ended: what a door killed mid-save leaves in its file names.
+pid_t DeadProcess() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+std::string Word(uint32_t value) {
+  std::string bytes;
+  for (int k = 0; k < 4; ++k) bytes += static_cast<char>((value >> (8 * k)) & 0xFF);
+  return bytes;
+}
+
+uint32_t Crc32(const std::string& bytes) {  // the reflected 0xEDB88320 polynomial, bit by bit
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : bytes) {
+    for (int bit = 0; bit < 8; ++bit) {
+      const bool odd = ((crc ^ (c >> bit)) & 1u) != 0;
+      crc = (crc >> 1) ^ (odd ? 0xEDB88320u : 0u);
+    }
+  }
+  return ~crc;
+}
+
+struct Entry {
+  char Kind;  // 'R' rename temporary over target, 'D' delete target
+  std::string Temporary, Target;
+};
+
+// "LXJNL1" CR LF, the entry count, each entry as its kind byte and two length-prefixed paths,
+// then the CRC-32 of all that; every number a 32-bit little-endian word.
+std::string Journal(const std::vector<Entry>& entries) {
+  std::string bytes = std::string("LXJNL1\r\n") + Word(static_cast<uint32_t>(entries.size()));
+  for (const Entry& e : entries) {
+    bytes += e.Kind;
+    bytes += Word(static_cast<uint32_t>(e.Temporary.size())) + e.Temporary;
+    bytes += Word(static_cast<uint32_t>(e.Target.size())) + e.Target;
+  }
+  return bytes + Word(Crc32(bytes));
+}
+
+// Runs body in a child process whose files may grow to limit bytes at most, so a write past
+// it fails as on a full disk; the child's exit code is what body returned.
+template <typename Body>
+int WithFileSizeLimit(rlim_t limit, Body body) {
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl {limit, limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST_F(FileChangesTest, ReadsSeeTheGroupAndTheDiskSeesItOnlyOnCommit) {
+  platform::BeginFileChanges();
+  ASSERT_EQ(platform::SaveFileAtomic("GAMEFIL.1", "new game", 8), 0);
+  ASSERT_EQ(platform::SaveFileAtomic("Lexigam.Ndx", "new index", 9), 0);
+  ASSERT_EQ(platform::SaveFileAtomic("GameFil.2", "made", 4), 0);
+  ASSERT_EQ(platform::DeleteFile("removed.dat"), 0);
+  EXPECT_TRUE(platform::FileChangesPending());
+
+  EXPECT_EQ(Names(), OldNames());  // nothing written yet
+  EXPECT_EQ(ReadBytes("GameFil.1"), "old game");
+  EXPECT_EQ(Text("gamefil.1"), "new game");
+  EXPECT_EQ(Text("Lexigam.Ndx"), "new index");
+  EXPECT_EQ(Text("GameFil.2"), "made");
+  EXPECT_TRUE(platform::FileExists("GAMEFIL.2"));  // a file not on disk yet, whatever its case
+  EXPECT_FALSE(platform::FileExists("Removed.Dat"));
+  std::string ignored;
+  EXPECT_EQ(platform::ReadWholeFile("Removed.Dat", ignored), platform::ErrFileNotFound);
+  EXPECT_EQ(platform::DeleteFile("Removed.Dat"), platform::ErrFileNotFound);
+  EXPECT_EQ(platform::DeleteFile("GameFil.9"), platform::ErrFileNotFound);
+
+  // A later change to the same file replaces the earlier one; a read by handle sees it too.
+  ASSERT_EQ(platform::SaveFileAtomic("GameFil.1", "newer game", 10), 0);
+  platform::DosFile f;
+  ASSERT_EQ(platform::OpenFile(f, "GameFil.1", platform::OpenMode::Read), 0);
+  EXPECT_EQ(platform::FileSize(f), 10);
+  char buffer[16];
+  std::size_t got = 0;
+  ASSERT_EQ(platform::SeekFile(f, 6), 0);
+  ASSERT_EQ(platform::ReadFile(f, buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "game");
+  platform::CloseFile(f);
+
+  ASSERT_EQ(platform::CommitFileChanges(), 0);
+  EXPECT_FALSE(platform::FileChangesPending());
+  EXPECT_EQ(Names(), (std::set<std::string>{"GameFil.1", "GameFil.2", "Lexigam.Ndx"}));
+  EXPECT_EQ(ReadBytes("GameFil.1"), "newer game");
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), "new index");
+  EXPECT_EQ(ReadBytes("GameFil.2"), "made");
+
+  // Outside a group every change lands at once, as it always did.
+  ASSERT_EQ(platform::SaveFileAtomic("GameFil.2", "direct", 6), 0);
+  EXPECT_EQ(ReadBytes("GameFil.2"), "direct");
+  ASSERT_EQ(platform::DeleteFile("GameFil.2"), 0);
+  EXPECT_FALSE(Exists("GameFil.2"));
+}
+
+TEST_F(FileChangesTest, ADiscardedGroupOrARunTimeErrorChangesNothing) {
+  platform::BeginFileChanges();
+  ASSERT_EQ(platform::SaveFileAtomic("GameFil.1", "new game", 8), 0);
+  platform::DiscardFileChanges();
+  EXPECT_EQ(Text("GameFil.1"), "old game");
+  EXPECT_EQ(platform::CommitFileChanges(), 0);
+  EXPECT_EQ(ReadBytes("GameFil.1"), "old game");
+
+  // A run-time error half-way through a command ends it with the files as they were.
+  platform::BeginFileChanges();
+  ASSERT_EQ(platform::SaveFileAtomic("GameFil.1", "new game", 8), 0);
+  EXPECT_THROW(platform::RunError(platform::ErrDiskRead), platform::testing::HaltException);
+  EXPECT_FALSE(platform::FileChangesPending());
+  EXPECT_EQ(platform::CommitFileChanges(), 0);
+  EXPECT_EQ(ReadBytes("GameFil.1"), "old game");
+  EXPECT_EQ(Names(), OldNames());
+}
+
+TEST_F(FileChangesTest, AppendingAddsToTheFileAsTheGroupHasIt) {
+  // Outside a group: a missing file is made, an existing one grows.
+  ASSERT_EQ(platform::AppendFileAtomic("Winners.Blt", "head\r\n", 6), 0);
+  ASSERT_EQ(platform::AppendFileAtomic("WINNERS.BLT", "one\r\n", 5), 0);
+  EXPECT_EQ(ReadBytes("Winners.Blt"), "head\r\none\r\n");
+
+  platform::BeginFileChanges();
+  ASSERT_EQ(platform::AppendFileAtomic("Winners.Blt", "two\r\n", 5), 0);
+  ASSERT_EQ(platform::AppendFileAtomic("Winners.Blt", "three\r\n", 7), 0);
+  EXPECT_EQ(ReadBytes("Winners.Blt"), "head\r\none\r\n");
+  ASSERT_EQ(platform::CommitFileChanges(), 0);
+  EXPECT_EQ(ReadBytes("Winners.Blt"), "head\r\none\r\ntwo\r\nthree\r\n");
+
+  fs::create_directory("Dir.Blt");
+  EXPECT_EQ(platform::AppendFileAtomic("Dir.Blt", "x", 1), platform::ErrAccessDenied);
+}
+
+TEST_F(FileChangesTest, ReplacedFilesKeepTheirPermissionsAndLinks) {
+  const mode_t mask = umask(027);
+  fs::permissions("GameFil.1", fs::perms(0604));
+  fs::permissions("Lexigam.Ndx", fs::perms(0660));
+  fs::create_directory("shared");
+  WriteBytes("shared/Winners.Blt", "old winners");
+  fs::permissions("shared/Winners.Blt", fs::perms(0644));
+  fs::create_symlink("shared/Winners.Blt", "Winners.Blt");
+
+  platform::BeginFileChanges();
+  ASSERT_EQ(platform::SaveFileAtomic("GameFil.1", "new game", 8), 0);
+  ASSERT_EQ(platform::SaveFileAtomic("Lexigam.Ndx", "new index", 9), 0);
+  ASSERT_EQ(platform::SaveFileAtomic("GameFil.2", "made", 4), 0);
+  ASSERT_EQ(platform::AppendFileAtomic("Winners.Blt", "+", 1), 0);
+  EXPECT_EQ(Text("Winners.Blt"), "old winners+");
+  ASSERT_EQ(platform::CommitFileChanges(), 0);
+  umask(mask);
+
+  auto perms = [](const char* name) { return fs::status(name).permissions() & fs::perms::all; };
+  EXPECT_EQ(perms("GameFil.1"), fs::perms(0604));
+  EXPECT_EQ(perms("Lexigam.Ndx"), fs::perms(0660));
+  EXPECT_EQ(perms("GameFil.2"), fs::perms(0640));  // a new file as creating it gives
+  EXPECT_EQ(perms("shared/Winners.Blt"), fs::perms(0644));
+  EXPECT_TRUE(fs::is_symlink("Winners.Blt"));
+  EXPECT_EQ(ReadBytes("shared/Winners.Blt"), "old winners+");
+  EXPECT_EQ(std::distance(fs::directory_iterator("shared"), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileChangesTest, AGroupRefusesAtOnceWhatItsCommitCouldNotDo) {
+  fs::create_directory("Removed.Dir");
+  WriteBytes("plain", "p");
+  struct Case {
+    const char* path;
+    int error;
+  } cases[] = {
+      {"Missing/GameFil.1", platform::ErrPathNotFound},
+      {"plain/GameFil.1", platform::ErrPathNotFound},
+      {"Removed.Dir", platform::ErrAccessDenied},
+  };
+  platform::BeginFileChanges();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(platform::SaveFileAtomic(c.path, "x", 1), c.error);
+  }
+  EXPECT_EQ(platform::DeleteFile("Removed.Dir"), platform::ErrAccessDenied);
+  EXPECT_FALSE(platform::FileChangesPending());
+
+  // A write-protected file stays as it is. Run as an ordinary user, since root writes anything.
+  fs::permissions(".", fs::perms(0777));
+  fs::permissions("Lexigam.Ndx", fs::perms(0444));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    _exit(platform::SaveFileAtomic("Lexigam.Ndx", "new index", 9));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), platform::ErrAccessDenied);
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), "old index");
+}
+
+TEST_F(FileChangesTest, AWriteErrorLeavesTheOldFilesAndNothingElse) {
+  // The new contents are 12 and 13 bytes and their journal about 130: the limit decides
+  // which write of the commit fails.
+  struct Case {
+    const char* what;
+    rlim_t limit;
+  } cases[] = {{"the first file", 4}, {"the second file", 12}, {"the journal", 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int result = WithFileSizeLimit(c.limit, [] {
+      platform::BeginFileChanges();
+      if (platform::SaveFileAtomic("GameFil.1", "new game 123", 12) != 0) return 90;
+      if (platform::SaveFileAtomic("Lexigam.Ndx", "new index 123", 13) != 0) return 91;
+      return platform::CommitFileChanges();
+    });
+    EXPECT_EQ(result, platform::ErrDiskWrite);
+    EXPECT_EQ(Names(), OldNames());
+    EXPECT_EQ(ReadBytes("GameFil.1"), "old game");
+    EXPECT_EQ(ReadBytes("Lexigam.Ndx"), "old index");
+  }
+  // A single rewrite outside a group, likewise.
+  EXPECT_EQ(WithFileSizeLimit(4, [] { return platform::SaveFileAtomic("GameFil.1", "new game", 8); }),
+            platform::ErrDiskWrite);
+  EXPECT_EQ(Names(), OldNames());
+  EXPECT_EQ(ReadBytes("GameFil.1"), "old game");
+}
+
+TEST_F(FileChangesTest, AWholeJournalIsCompletedByTheNextDoor) {
+  const std::string dead = std::to_string(DeadProcess());
+  const std::string gameTemp = ".GameFil.1.lxt" + dead + ".a1B2c3";
+  const std::string indexTemp = ".Lexigam.Ndx.lxt" + dead + ".Zz9yY8";
+  const std::string madeTemp = ".GameFil.2.lxt" + dead + ".000000";
+  WriteBytes(gameTemp, "new game");
+  WriteBytes(indexTemp, "new index");
+  // The dead door had already renamed the new game file when it was stopped.
+  WriteBytes("GameFil.2", "made");
+  WriteBytes(JournalName,
+             Journal({{'R', gameTemp, "GameFil.1"},
+                      {'R', madeTemp, "GameFil.2"},
+                      {'D', "", "Removed.Dat"},
+                      {'R', indexTemp, "Lexigam.Ndx"}}));
+
+  platform::RecoverFileChanges();
+  EXPECT_EQ(Names(), (std::set<std::string>{"GameFil.1", "GameFil.2", "Lexigam.Ndx"}));
+  EXPECT_EQ(ReadBytes("GameFil.1"), "new game");
+  EXPECT_EQ(ReadBytes("GameFil.2"), "made");
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), "new index");
+
+  // Done again, it changes nothing.
+  platform::RecoverFileChanges();
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), "new index");
+}
+
+TEST_F(FileChangesTest, ATornJournalIsDroppedWithItsTemporaries) {
+  const std::string dead = std::to_string(DeadProcess());
+  const std::string gameTemp = ".GameFil.1.lxt" + dead + ".a1B2c3";
+  const std::string whole = Journal({{'R', gameTemp, "GameFil.1"}, {'D', "", "Removed.Dat"}});
+  std::string flipped = whole;
+  flipped[20] ^= 0x01;
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"cut in the header", whole.substr(0, 6)},
+      {"cut in an entry", whole.substr(0, 30)},
+      {"cut in the checksum", whole.substr(0, whole.size() - 1)},
+      {"a byte changed", flipped},
+      {"bytes after the end", whole + "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(gameTemp, "new game");
+    WriteBytes(JournalName, c.bytes);
+    platform::RecoverFileChanges();
+    EXPECT_EQ(Names(), OldNames());
+    EXPECT_EQ(ReadBytes("GameFil.1"), "old game");
+  }
+}
+
+TEST_F(FileChangesTest, OnlyTheTemporariesOfDeadDoorsAreStrays) {
+  const std::string dead = std::to_string(DeadProcess());
+  const std::string live = std::to_string(getppid());
+  const std::set<std::string> kept{
+      ".GameFil.1.lxt" + live + ".abcdef",  // a door still at work
+      ".GameFil.1.abcdef",                  // not a name the door makes
+      "GameFil.1.lxt" + dead + ".abcdef",   // not hidden
+      ".GameFil.1.lxt" + dead + ".abc",     // too short a tail
+      ".GameFil.1.lxt.abcdef",              // no process
+      ".lxt" + dead + ".abcdef",            // no file it belonged to
+  };
+  const std::set<std::string> strays{".GameFil.1.lxt" + dead + ".abcdef",
+                                     ".Lexigam.Ndx.lxt" + dead + ".Q1w2E3"};
+  for (const std::string& name : kept) WriteBytes(name, "x");
+  for (const std::string& name : strays) WriteBytes(name, "x");
+
+  platform::RecoverFileChanges();
+  std::set<std::string> expected = OldNames();
+  expected.insert(kept.begin(), kept.end());
+  EXPECT_EQ(Names(), expected);
+}
+
+TEST_F(FileChangesTest, TheDoorLockCompletesAJournalAndGroupsTheChangesMadeUnderIt) {
+  for (platform::DoorLock kind : {platform::DoorLock::Shared, platform::DoorLock::Exclusive}) {
+    SCOPED_TRACE(kind == platform::DoorLock::Shared ? "shared" : "exclusive");
+    const std::string temp = ".GameFil.1.lxt" + std::to_string(DeadProcess()) + ".a1B2c3";
+    WriteBytes("GameFil.1", "old game");
+    WriteBytes(temp, "new game");
+    WriteBytes(JournalName, Journal({{'R', temp, "GameFil.1"}, {'D', "", "GameFil.9"}}));
+    ASSERT_TRUE(platform::LockDoorFiles(kind));
+    EXPECT_EQ(ReadBytes("GameFil.1"), "new game");  // a reader sees the finished change
+    EXPECT_FALSE(Exists(JournalName));
+    platform::UnlockDoorFiles();
+    // A stray alone, with no journal, goes too.
+    const std::string stray = ".Removed.Dat.lxt" + std::to_string(DeadProcess()) + ".zzzzzz";
+    WriteBytes(stray, "x");
+    ASSERT_TRUE(platform::LockDoorFiles(kind));
+    EXPECT_FALSE(Exists(stray));
+    EXPECT_EQ(platform::FileChangesPending(), false);
+    platform::UnlockDoorFiles();
+  }
+  ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
+  ASSERT_EQ(platform::SaveFileAtomic("GameFil.1", "locked game", 11), 0);
+  ASSERT_EQ(platform::SaveFileAtomic("Lexigam.Ndx", "locked index", 12), 0);
+  EXPECT_EQ(ReadBytes("GameFil.1"), "new game");
+  platform::UnlockDoorFiles();
+  EXPECT_EQ(ReadBytes("GameFil.1"), "locked game");
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), "locked index");
+  EXPECT_EQ(Names(), (std::set<std::string>{"GameFil.1", "Lexicade.Lck", "Lexigam.Ndx", "Removed.Dat"}));
+}
+
+TEST_F(FileChangesTest, AChangeThatCannotBeAppliedWholeStaysInTheJournalUntilItIs) {
+  platform::BeginFileChanges();
+  ASSERT_EQ(platform::SaveFileAtomic("GameFil.1", "new game", 8), 0);
+  ASSERT_EQ(platform::SaveFileAtomic("Lexigam.Ndx", "new index", 9), 0);
+  // Between the decision and the commit the index's name comes to hold a directory, so its
+  // rename fails after the journal was made durable.
+  fs::remove("Lexigam.Ndx");
+  fs::create_directory("Lexigam.Ndx");
+  EXPECT_EQ(platform::CommitFileChanges(), platform::ErrAccessDenied);
+  EXPECT_EQ(ReadBytes("GameFil.1"), "new game");
+  EXPECT_TRUE(Exists(JournalName));
+
+  platform::RecoverFileChanges();  // still in the way: nothing is given up
+  EXPECT_TRUE(Exists(JournalName));
+  // Nor is it overwritten by the next change, which is refused whole.
+  platform::BeginFileChanges();
+  ASSERT_EQ(platform::SaveFileAtomic("GameFil.1", "newer game", 10), 0);
+  ASSERT_EQ(platform::SaveFileAtomic("Removed.Dat", "new removed", 11), 0);
+  EXPECT_EQ(platform::CommitFileChanges(), platform::ErrAccessDenied);
+  EXPECT_EQ(ReadBytes("GameFil.1"), "new game");
+  EXPECT_EQ(ReadBytes("Removed.Dat"), "old removed");
+  fs::remove("Lexigam.Ndx");
+  platform::RecoverFileChanges();
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), "new index");
+  EXPECT_EQ(ReadBytes("GameFil.1"), "new game");
+  EXPECT_EQ(Names(), OldNames());
+}
