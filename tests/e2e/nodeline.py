@@ -23,7 +23,7 @@ PROMPTS = [
     ("concede?", "Do you really want to Concede this Game? [Y/N]:"),
     ("pass?", "Do You Really Want to Pass your Turn? [Y/n]"),
     ("revote?", "Do you wish to change your Vote to Start? [Y/N]:"),
-    ("kill?", "Are you Sure? [Y/N]"),
+    ("sure?", "Are you Sure? [Y/N]"),  # K and F
     ("join#", "What game # would you like to join? [Q to Quit]"),
     ("game#", "Enter Game Number [1..9] (Q to Quit):"),
     ("status#", "What game # [1..9] Q to Quit?"),

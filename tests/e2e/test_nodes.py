@@ -96,7 +96,7 @@ class NodesTest(unittest.TestCase):
         self.assertEqual(ann.step("3"), "game")
 
         self.assertEqual(sysop.step("K"), "game#")
-        self.assertEqual(sysop.step("3"), "kill?")
+        self.assertEqual(sysop.step("3"), "sure?")
         self.assertEqual(sysop.step("Y"), "pak")
         self.assertTrue(sysop.shows("Game #3 has been Deleted!"), sysop.text())
         sysop.to_menu("pak")

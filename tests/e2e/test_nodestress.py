@@ -58,7 +58,7 @@ class Caller:
 
     def command(self):
         key = self.rng.choice("JJJPPPPPPCLYSVW")
-        if self.name == "Joe Sysop" and self.rng.random() < 0.03:
+        if self.name == "Joe Sysop" and self.rng.random() < 0.05:
             key = "F"  # now and then the sysop finishes a game
         line = self.line
         state = line.step(key)
@@ -78,6 +78,8 @@ class Caller:
                 state = self.play(game)
         elif key in "SF" and state in ("status#", "game#"):
             state = line.step(str(self.game()))
+            if state == "sure?":
+                state = line.step("Y")
         elif key == "V" and state == "view#":
             state = line.step(str(self.game()))
             if state == "view":
@@ -163,9 +165,10 @@ class StressTest(unittest.TestCase):
             self.assertEqual(game_tiles(data), "".join(sorted(DISTRIBUTION)), f"game {game}")
             if record["started"] and not record["completed"] and names:
                 self.assertIn(record["current"], names, f"game {game}")
-            completed += record["completed"]
+            # A game finished before it started has no winner.
+            completed += record["completed"] and record["started"]
 
-        # One winner's line for every finished game, never a second.
+        # One winner's line for every game finished after its start, never a second.
         winners = os.path.join(door_dir, "Winners.Blt")
         lines = []
         if os.path.exists(winners):
