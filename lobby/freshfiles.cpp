@@ -126,8 +126,10 @@ bool LockForChange(int game) {
 
 bool LockLoadedGame() {
   if (!TakeLock(platform::DoorLock::Exclusive)) return false;
-  const int game = Loaded.Game;
-  if (!IsGameNumber(game)) return true;  // no game screen: nothing to hold against
+  // Without a remembered game (nothing was loaded at P) there is nothing to hold the save
+  // against, but the other games still come from disk.
+  const int game = Loaded.Game != 0 ? Loaded.Game : store::SelectedGame;
+  if (!IsGameNumber(game)) return true;
   if (!LoadedGameStands(game)) return false;
   const store::GameIndexRecord mine = store::GameIndex[game];
   store::LoadGameIndex();
