@@ -112,6 +112,26 @@ class NodesTest(unittest.TestCase):
         self.assertEqual((record["names"], record["current"], record["started"]),
                          (["", "", "", ""], "", 0))
 
+    def test_the_same_caller_on_two_lines_moves_once(self):
+        started_game_three(self.door_dir)
+        first, second = self.line("ann lee"), self.line("ann lee")
+        for line in (first, second):
+            self.assertEqual(line.step("P"), "game#")
+            self.assertEqual(line.step("3"), "game")
+            self.assertEqual(line.step("S"), "pass?")
+            self.assertEqual(line.step("Y"), "game")
+        self.assertEqual(first.step("Q"), "menu")
+        saved = game_file(self.door_dir, 3)
+        record = index_record(self.door_dir, 3)
+        self.assertEqual(record["current"], "Bo Chan")
+        self.assertEqual(second.step("Q"), "pak")
+        self.assertEqual(second.term.row(22), CHANGED)
+        second.to_menu(second.step(" "))
+        # The first line's turn stands whole: Bo Chan is still to play, once.
+        self.assertEqual(index_record(self.door_dir, 3), record)
+        self.assertEqual(game_file(self.door_dir, 3), saved)
+        self.assertEqual([e["word"] for e in saved["history"] if e["word"]], ["$"])
+
     def test_eight_callers_join_two_games_at_the_same_moment(self):
         names = ["ann lee", "bob ray", "cy dunn", "di eve", "ed fox", "flo gay", "gus hay",
                  "ida ivy"]
