@@ -30,11 +30,14 @@ uint64_t waitingSince = 0;
 // Keys read while this door held the lock on the door files: a door that waits for its
 // caller with the lock held stops every other line.
 int keysUnderLock = 0;
+// Output to the local screen under the lock: a caller's XOFF would hold the lock with it.
+int outputUnderLock = 0;
 
 void KeyActivity() { emptyPolls = 0; }
 }  // namespace
 
 void ConsoleWrite(const std::string& bytes) {
+  if (DoorFilesLocked()) ++outputUnderLock;
   if (consolePresent) output += bytes;
 }
 
@@ -89,6 +92,7 @@ void Reset() {
   ErrorAddr = 0;
   LineClaimsHangup = false;
   keysUnderLock = 0;
+  outputUnderLock = 0;
   // A run-time error under the lock unwinds to the test with the lock still held.
   DiscardFileChanges();
   UnlockDoorFiles();
@@ -112,6 +116,7 @@ void QueueConsoleLine(const std::string& line) { lines.push_back(line); }
 void SetRandomSeed(uint32_t seed) { SetSeed(seed, true); }
 
 int KeysReadUnderLock() { return keysUnderLock; }
+int OutputUnderLock() { return outputUnderLock; }
 
 }  // namespace testing
 }  // namespace platform

@@ -118,13 +118,16 @@ TEST_F(FreshFilesTest, AGameChangedOnDiskSinceItWasLoadedIsNotSavedOver) {
   }
 }
 
-TEST_F(FreshFilesTest, TheGuardCountsAKeyReadUnderTheLock) {
+TEST_F(FreshFilesTest, TheGuardCountsKeysAndOutputUnderTheLock) {
   ASSERT_TRUE(lobby::LockForChange());
   platform::testing::QueueKeys("x");
   session::GetKey(0, false);
+  session::SendText(0, true, "x");
   lobby::EndChange();
+  session::SendText(0, true, "y");
   EXPECT_EQ(platform::testing::KeysReadUnderLock(), 1);
-  platform::testing::Reset();  // this test's key under the lock was on purpose
+  EXPECT_EQ(platform::testing::OutputUnderLock(), 1);
+  platform::testing::Reset();  // this test's key and text under the lock were on purpose
 }
 
 }  // namespace
