@@ -71,6 +71,8 @@ struct LineScanner {
     }
     if (b == EndOfText) {
       Stopped = true;
+    } else if (b == LineFeed) {
+      EndLine(position);  // files saved on Linux end their lines with LF alone
     } else if (b == CarriageReturn) {
       AfterCr = true;
     } else {

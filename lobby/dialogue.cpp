@@ -26,6 +26,11 @@ void At(int row, int column) { session::GotoXY(Port(), Echo(), row, column); }
 void ClearLine() { session::ClearToEndOfLine(Port(), Echo()); }
 void Clear() { session::ClearScreen(Port(), Echo()); }
 void Pause() { session::PressAnyKey(Port(), Echo()); }
+// Keys typed for a command that was refused are no answers to the questions after it.
+void RefusalPause() {
+  session::DiscardTypeAhead(Port());
+  session::PressAnyKey(Port(), Echo());
+}
 
 uint8_t WaitForKey(const std::string& accepted) {
   for (;;) {

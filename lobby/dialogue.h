@@ -14,6 +14,7 @@ void At(int row, int column);           // GotoXY
 void ClearLine();                       // ClearToEndOfLine
 void Clear();                           // ClearScreen
 void Pause();                           // PressAnyKey
+void RefusalPause();                    // DiscardTypeAhead, then PressAnyKey
 
 // Reads keys, each upper-cased, until one of accepted comes; 0 when the wait ended because
 // the carrier was lost or no minutes are left.

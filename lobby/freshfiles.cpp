@@ -42,7 +42,7 @@ void Tell(const char* text) {
     OutLine(line);
     ClearLine();
   }
-  Pause();
+  RefusalPause();
 }
 
 // The game's file and index record as they are on disk now.

@@ -26,7 +26,7 @@ void Refuse(const std::string& message) {
   ClearLine();
   Colour(Red);
   OutLine(message);
-  Pause();
+  RefusalPause();
 }
 
 // The first empty player entry of the loaded game, 0 when there is none.
@@ -137,7 +137,7 @@ void JoinGame() {
   Colour(BoldGreen);
   if (MyGameCount >= session::DoorConfig.MaxGamesPerPlayer) {
     OutLine("You are already involved in the Maximum Number of games per player!");
-    Pause();
+    RefusalPause();
     return;
   }
   Out("What game # would you like to join? [Q to Quit] ");

@@ -89,7 +89,7 @@ bool Concede(char gameDigit) {
     At(22, 1);
     ClearLine();
     OutLine("You are NOT a Player in that Game!");
-    Pause();
+    RefusalPause();
     return false;
   }
   store::SelectedGame = static_cast<int16_t>(gameDigit - '0');
@@ -134,7 +134,7 @@ void RemovePlayer() {
     At(22, 1);
     ClearLine();  // the longer prompt and the typed name would show behind the message
     OutLine(name + " is NOT a Player in that Game!");
-    Pause();
+    RefusalPause();
     return;
   }
   VacateSeat(name);
@@ -173,7 +173,8 @@ void KillGame(int game) {
   } else {
     Out("I was unable to find that Game to Kill!   ");
   }
-  Pause();
+  if (found) Pause();
+  else RefusalPause();
 }
 
 void AddRemovedScore(int game, const std::string& name) {

@@ -36,7 +36,7 @@ void StartGame(int game) {
     At(22, 1);
     OutLine("There must be at least TWO Players to Start!");
     ClearLine();
-    Pause();
+    RefusalPause();
     return;
   }
   BeginGame(game);

@@ -10,6 +10,8 @@ namespace platform {
 bool LocalConsolePresent();  // false for a headless door: nothing shown, no local keys
 bool KeyPressed();           // a local key is waiting
 uint8_t ReadKey();           // waits; an extended key reads as 0 followed by its scan code
+bool PeekKey(uint8_t& key);  // the next local key if one is waiting, left for ReadKey
+void DiscardKeys();          // drops the local keys typed so far
 
 void StdOutWrite(uint8_t c);  // one CP437 byte to the local screen, passed on at once
 void StdOutText(const std::string& text);

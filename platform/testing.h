@@ -20,8 +20,11 @@ struct OutOfKeys {};
 
 void Reset();  // empty key queue and captured output, clock at 2026-01-01 12:00:00, fresh heap
 
-// The local keyboard. Extended keys are queued as their two codes (0, scan code).
+// The local keyboard. Extended keys are queued as their two codes (0, scan code). Queued keys
+// are typed one by one as the door asks for them; keys typed ahead are already there (with
+// every key queued before them), so that the door's dropping of typed-ahead keys drops them.
 void QueueKeys(const std::string& keys);
+void TypeAhead(const std::string& keys);
 void SetConsolePresent(bool present);
 
 // Everything written to the local console since the last call (StdOut and Crt alike).

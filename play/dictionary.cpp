@@ -4,6 +4,7 @@
 #include "play/dictionary.h"
 
 #include <cstdint>
+#include <iterator>
 
 #include "platform/dos.h"
 #include "play/turn.h"
@@ -20,12 +21,16 @@ uint64_t LookUpBlocksRead = 0;
 namespace {
 
 // The dictionary is read in blocks of 256 records; the few blocks read last are kept while the
-// file stays open (one validation), so the probes its words share (the middle of the file and
-// its halves) come from memory. They are dropped at every opening: a dictionary rebuilt during
-// the call cannot be told apart reliably by its size and times, and a stale block would
-// refuse good words.
+// file stays open (one validation), so neighbouring words share their reads. The first levels
+// of every bisection probe the same records (the middle of the file, its quarters, ...), so
+// those records are kept too, by their place in the bisection, and a word read from the file
+// costs about one block. All is dropped at every opening: a dictionary rebuilt during the call
+// cannot be told apart reliably by its size and times, and a stale record would refuse good
+// words.
 constexpr std::size_t BlockSize = 256 * DictionaryRecordSize;
-constexpr int CachedBlockCount = 16;  // 64 KB: the path of one bisection fits
+constexpr int CachedBlockCount = 16;  // 64 KB
+constexpr int KeptLevels = 14;        // 16,383 records, 256 KB: the probes every word shares
+constexpr long TailRecords = 32;
 
 struct CachedBlock {
   long Number = -1;  // -1: the slot is free
@@ -34,8 +39,18 @@ struct CachedBlock {
   uint8_t Bytes[BlockSize];
 };
 
+// The records probed at the first levels of the bisection, by node: 1 the middle record, then
+// 2n and 2n + 1 the middles of the lower and upper halves of node n's records.
+struct KeptRecord {
+  uint64_t Opening = 0;  // the opening it was read in; 0: never read
+  std::string Word;
+};
+
 CachedBlock cache[CachedBlockCount];
 uint64_t useCount = 0;
+KeptRecord kept[1 << KeptLevels];
+long lastTailBlock = -1;
+uint64_t opening = 1;  // counts the openings, so forgetting the kept records costs nothing
 
 // The dictionary held open for one validation.
 platform::DosFile validationFile;
@@ -46,6 +61,8 @@ long validationBytes = 0;
 
 void ForgetBlocks() {
   for (CachedBlock& block : cache) block.Number = -1;
+  ++opening;
+  lastTailBlock = -1;
 }
 
 [[noreturn]] void ReadFailed(platform::DosFile& file, bool ownFile, int error) {
@@ -75,17 +92,59 @@ const CachedBlock& Block(platform::DosFile& file, bool ownFile, long number) {
 
 // Record number n of the dictionary, its blanks removed as the file's words may be padded. A
 // file that cannot be read once it is open is damaged: a run-time error.
+std::string RecordWord(const uint8_t* bytes);
+
 std::string ReadRecord(platform::DosFile& file, bool ownFile, long n) {
   const long at = n * static_cast<long>(DictionaryRecordSize);
   const CachedBlock& block = Block(file, ownFile, at / static_cast<long>(BlockSize));
   const std::size_t offset = static_cast<std::size_t>(at % static_cast<long>(BlockSize));
   if (offset + DictionaryRecordSize > block.Length) ReadFailed(file, ownFile, platform::ErrDiskRead);
   ++LookUpRecordsRead;
-  const uint8_t* bytes = block.Bytes + offset;
+  return RecordWord(block.Bytes + offset);
+}
+
+std::string RecordWord(const uint8_t* bytes) {
   std::size_t length = bytes[0] <= DictionaryWordCapacity ? bytes[0] : DictionaryWordCapacity;
   std::string record(reinterpret_cast<const char*>(bytes + 1), length);
   if (record.find_first_of(" \t") == std::string::npos) return record;  // the usual record
   return session::RemoveBlanks(record);
+}
+
+// Whether the rest of a bisection goes through the blocks: when its block is kept, or when the
+// word before ended in the same block (words in order, as a sorted list looks them up).
+bool TailInKeptBlock(long record) {
+  const long number = record * static_cast<long>(DictionaryRecordSize) / static_cast<long>(BlockSize);
+  const bool again = number == lastTailBlock;
+  lastTailBlock = number;
+  if (again) return true;
+  for (const CachedBlock& block : cache)
+    if (block.Number == number) return true;
+  return false;
+}
+
+// The last few records a bisection still has to probe, read with one small read rather than
+// a block of their own: the words of a validation seldom share them.
+bool SearchTail(platform::DosFile& file, bool ownFile, long lo, long hi, const std::string& word) {
+  uint8_t bytes[TailRecords * DictionaryRecordSize];
+  const long first = lo;
+  std::size_t got = 0;
+  const std::size_t wanted = static_cast<std::size_t>(hi - lo) * DictionaryRecordSize;
+  int error = platform::ReadFileAt(file, first * static_cast<long>(DictionaryRecordSize), bytes, wanted, got);
+  if (error != 0) ReadFailed(file, ownFile, error);
+  if (got < wanted) ReadFailed(file, ownFile, platform::ErrDiskRead);
+  ++LookUpBlocksRead;
+  while (lo < hi) {
+    long mid = lo + (hi - lo) / 2;
+    ++LookUpRecordsRead;
+    std::string record = RecordWord(bytes + (mid - first) * DictionaryRecordSize);
+    int order = record.compare(word);
+    if (order == 0) return true;
+    if (order < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return false;
 }
 
 bool Search(platform::DosFile& file, bool ownFile, long bytes, const std::string& word) {
@@ -93,17 +152,36 @@ bool Search(platform::DosFile& file, bool ownFile, long bytes, const std::string
   // The records from lo up to (not including) hi may still hold the word.
   long lo = 0;
   long hi = size;
+  std::size_t node = 1;
   bool found = false;
   while (lo < hi && !found) {
     long mid = lo + (hi - lo) / 2;
-    std::string record = ReadRecord(file, ownFile, mid);
-    int order = record.compare(word);
-    if (order == 0)
+    std::string fromFile;
+    const std::string* record = &fromFile;
+    if (node < std::size(kept)) {
+      KeptRecord& probe = kept[node];
+      if (probe.Opening != opening) {
+        probe.Word = ReadRecord(file, ownFile, mid);
+        probe.Opening = opening;
+      } else {
+        ++LookUpRecordsRead;
+      }
+      record = &probe.Word;
+    } else if (hi - lo <= TailRecords && !TailInKeptBlock(lo)) {
+      return SearchTail(file, ownFile, lo, hi, word);
+    } else {
+      fromFile = ReadRecord(file, ownFile, mid);
+    }
+    int order = record->compare(word);
+    if (order == 0) {
       found = true;
-    else if (order < 0)
+    } else if (order < 0) {
       lo = mid + 1;
-    else
+      node = 2 * node + 1;
+    } else {
       hi = mid;
+      node = 2 * node;
+    }
   }
   return found;
 }
@@ -162,6 +240,7 @@ void ShowWordNotFound(const std::string& word) {
   session::SendLine(port, echo, "If you feel that it is a valid word, please leave a message to the Sysop.");
   session::SendLine(port, echo, "After verification, the Sysop may add it to the dictionary for later use.");
   session::SendLine(port, echo, " ");
+  session::DiscardTypeAhead(port);
   session::PressAnyKey(port, echo);
   session::SendLine(port, echo, session::ColourReset);
   PlayRejected = true;

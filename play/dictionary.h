@@ -1,7 +1,8 @@
 // Dictionary look-up: the sorted file of 16-byte records at DoorConfig.DictionaryPath (a length
 // byte and 15 characters, upper case, ascending byte order), searched by bisection with a few
 // record reads per word. The file is opened once for a whole validation, at its first new word,
-// and the few blocks of it read last are kept while it is open, never the whole file.
+// and the few blocks of it read last, with the records that every bisection probes first, are
+// kept while it is open, never the whole file.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -47,6 +47,7 @@ bool DiscardTiles(int seat) {
     session::GotoXY(Port(), Echo(), 22, 1);
     session::ClearToEndOfLine(Port(), Echo());
     session::SendLine(Port(), Echo(), "Discards are not allowed with fewer than 7 Tiles Remaining!");
+    session::DiscardTypeAhead(Port());
     session::PressAnyKey(Port(), Echo());
     return false;
   }
@@ -55,6 +56,8 @@ bool DiscardTiles(int seat) {
   uint8_t key = 0;
   do {
     key = session::KitUpCase(session::GetKey(Port(), Echo()));
+    // A terminal's Home key (ESC [ H) is no answer: the whole hand would go.
+    if (key == EscapeKey) session::ScanCodeOfSequence(Port(), Echo());
   } while (key != 'H' && key != 'L' && key != 'Q' && !WaitOver());
   if (key == 'Q' || WaitOver()) return false;
 

@@ -3,6 +3,7 @@
 #include "play/history.h"
 
 #include <string>
+#include <vector>
 
 #include "session/console.h"
 #include "session/session.h"
@@ -35,6 +36,48 @@ void Heading() {
 // The first screen line of the plays and the line at which the next screen begins.
 constexpr int FirstPlayLine = 3;
 constexpr int PromptLine = 23;
+// A play's words start at this column and run no further than the last, so that the blank
+// that ends the line still fits on it and the terminal never wraps on its own.
+constexpr int WordsColumn = 30;
+constexpr int LastWordsColumn = 79;
+
+// One word with its points, or a code's caption, as the listing shows it.
+struct HistoryItem {
+  bool Caption;
+  std::string Text;
+};
+
+std::vector<HistoryItem> ItemsOfPlay(int first) {
+  std::vector<HistoryItem> items;
+  const uint8_t play = store::History[first].PlayNo;
+  for (int i = first; i <= store::HistorySize && !store::History[i].Word.empty() &&
+                      store::History[i].PlayNo == play;
+       ++i) {
+    const store::PlayRecord& entry = store::History[i];
+    const std::string caption = HistoryCaption(entry.Word);
+    if (!caption.empty()) items.push_back({true, caption});
+    else items.push_back({false, entry.Word + " - " + std::to_string(entry.Points) + "  "});
+  }
+  return items;
+}
+
+// Whether the item goes on the next line: it does not fit after what the line holds already.
+bool StartsNewLine(int column, const HistoryItem& item) {
+  return column > WordsColumn &&
+         column + static_cast<int>(item.Text.size()) - 1 > LastWordsColumn;
+}
+
+int LinesOfPlay(const std::vector<HistoryItem>& items) {
+  int lines = 1, column = WordsColumn;
+  for (const HistoryItem& item : items) {
+    if (StartsNewLine(column, item)) {
+      ++lines;
+      column = WordsColumn;
+    }
+    column += static_cast<int>(item.Text.size());
+  }
+  return lines;
+}
 
 }  // namespace
 
@@ -54,7 +97,9 @@ void ShowHistory() {
   int i = 1;
   int n = FirstPlayLine;
   while (i <= store::HistorySize && !store::History[i].Word.empty()) {
-    if (n >= PromptLine) {
+    const std::vector<HistoryItem> items = ItemsOfPlay(i);
+    // A play whose words run on over several lines is kept whole on one screen.
+    if (n > FirstPlayLine && n + LinesOfPlay(items) > PromptLine) {
       uint8_t key = 0;
       do {
         session::GotoXY(Port(), Echo(), 24, 1);
@@ -68,25 +113,31 @@ void ShowHistory() {
       n = FirstPlayLine;
       continue;
     }
-    const uint8_t play = store::History[i].PlayNo;
     if (Ansi()) Send("\x1b[36m");
-    Send("Play " + std::to_string(play) + " ");
+    Send("Play " + std::to_string(store::History[i].PlayNo) + " ");
     if (Ansi()) Send("\x1b[32m");
     Send(store::History[i].PlayerName);
-    session::GotoXY(Port(), Echo(), n, 30);
-    while (i <= store::HistorySize && !store::History[i].Word.empty() &&
-           store::History[i].PlayNo == play) {
-      const store::PlayRecord& entry = store::History[i];
-      const std::string caption = HistoryCaption(entry.Word);
-      if (!caption.empty()) {
-        if (Ansi()) Send(session::ColourReset);
-        Send(caption);
-      } else {
-        if (Ansi()) Send("\x1b[32m");
-        Send(entry.Word);
-        if (Ansi()) Send("\x1b[36m");
-        Send(" - " + std::to_string(entry.Points) + "  ");
+    session::GotoXY(Port(), Echo(), n, WordsColumn);
+    int column = WordsColumn;
+    for (const HistoryItem& item : items) {
+      if (StartsNewLine(column, item)) {
+        Line(" ");
+        ++n;
+        session::GotoXY(Port(), Echo(), n, WordsColumn);
+        column = WordsColumn;
       }
+      if (item.Caption) {
+        if (Ansi()) Send(session::ColourReset);
+        Send(item.Text);
+      } else {
+        // The word in green, its points in cyan.
+        const std::size_t points = item.Text.rfind(" - ");
+        if (Ansi()) Send("\x1b[32m");
+        Send(item.Text.substr(0, points));
+        if (Ansi()) Send("\x1b[36m");
+        Send(item.Text.substr(points));
+      }
+      column += static_cast<int>(item.Text.size());
       ++i;
     }
     Line(" ");

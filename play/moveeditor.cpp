@@ -25,21 +25,12 @@ constexpr uint8_t ExtendedKey = 0;
 constexpr uint8_t EscapeKey = 27;
 constexpr const char* TileColour = "\x1b[47m\x1b[30m";
 
-// A square of the board, or none (row 0).
-struct Square {
-  int Row = 0;
-  int Column = 0;
-  bool Known() const { return Row != 0; }
-};
-
 // The editor's state for one run of EnterMove.
 struct EditorState {
   int Row = 8;
   int Column = 8;
   int TilesLeft = store::RackSize;  // counts placements, not the real rack
   bool PlacedOnce = false;
-  Square First;
-  Square Second;
   bool Done = false;
   bool Validated = false;  // Enter was pressed with tiles down and the board was checked
 };
@@ -57,27 +48,27 @@ bool EditorKey(uint8_t key) {
          key == '4' || key == '6' || key == '8' || (key >= 'A' && key <= 'Z');
 }
 
-// Whether a tile on (row, column) keeps the new tiles in one row or column. The squares that
-// fix the line are remembered by the caller only once a tile really lies on them, so a letter
-// that is not on the rack leaves the line as it was.
-bool KeepsLine(const EditorState& state, int row, int column) {
-  if (!state.First.Known()) return true;
-  if (!state.Second.Known()) return row == state.First.Row || column == state.First.Column;
-  if (state.First.Row == state.Second.Row) return row == state.First.Row;
-  return column == state.First.Column;
-}
-
-void RememberPlacement(EditorState& state, int row, int column) {
-  if (!state.First.Known()) {
-    state.First = {row, column};
-  } else if (!state.Second.Known()) {
-    state.Second = {row, column};
+// Whether a tile on (row, column) keeps the new tiles in one row or column. The line is
+// decided by the tiles of this turn that lie on the board now, so a tile taken back no longer
+// fixes it, and a letter that was not on the rack never did.
+bool KeepsLine(int row, int column) {
+  int count = 0, firstRow = 0, firstColumn = 0;
+  bool oneRow = true, oneColumn = true;
+  for (int r = 1; r <= store::BoardSize; ++r) {
+    for (int c = 1; c <= store::BoardSize; ++c) {
+      const store::BoardSquare& square = store::Board[r][c];
+      if (square.Letter.empty() || square.PlacedBy != store::PlayerPosition) continue;
+      if (count++ == 0) {
+        firstRow = r;
+        firstColumn = c;
+      }
+      oneRow = oneRow && r == firstRow;
+      oneColumn = oneColumn && c == firstColumn;
+    }
   }
-}
-
-void ForgetPlacements(EditorState& state) {
-  state.First = {};
-  state.Second = {};
+  if (count == 0) return true;
+  if (count == 1) return row == firstRow || column == firstColumn;
+  return (oneRow && row == firstRow) || (oneColumn && column == firstColumn);
 }
 
 void Commit(EditorState& state) {
@@ -91,7 +82,6 @@ void Commit(EditorState& state) {
     session::ClearToEndOfLine(Port(), Echo());
     ValidateBoard();
     state.Validated = true;
-    if (PlayRejected) ForgetPlacements(state);
   }
   if (state.TilesLeft >= store::RackSize) TurnTaken = false;
   state.Done = true;
@@ -108,14 +98,13 @@ void TakeBack(EditorState& state) {
   PlaceCursor(state.Row, state.Column);
   session::EndScreenUpdate();
   ++state.TilesLeft;
-  if (state.TilesLeft >= store::RackSize) ForgetPlacements(state);
 }
 
 // Returns false when the line is broken and the editor must end.
 bool PutLetter(EditorState& state, uint8_t key) {
   store::BoardSquare& square = store::Board[state.Row][state.Column];
   if (!square.Letter.empty()) return true;
-  if (!KeepsLine(state, state.Row, state.Column)) {
+  if (!KeepsLine(state.Row, state.Column)) {
     RefuseTilesOffLine();
     return false;
   }
@@ -133,7 +122,6 @@ bool PutLetter(EditorState& state, uint8_t key) {
     TurnTaken = true;
     state.PlacedOnce = true;
     --state.TilesLeft;
-    RememberPlacement(state, state.Row, state.Column);
     square.Letter = letter;
     square.PlacedBy = store::PlayerPosition;
     square.SquareLetterFactor = square.LetterFactor;

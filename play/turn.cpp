@@ -62,6 +62,7 @@ void Apologise(const std::string& text) {
   session::GotoXY(Port(), Echo(), 22, 1);
   RedText();
   Send(text);
+  session::DiscardTypeAhead(Port());
   session::PressAnyKey(Port(), Echo());
 }
 
@@ -311,6 +312,7 @@ void PlayYourHand() {
     MessageLine();
     RedText();
     session::SendLine(Port(), Echo(), "You have not Joined this Game!");
+    session::DiscardTypeAhead(Port());
     session::PressAnyKey(Port(), Echo());
   } else {
     Redraw();
@@ -318,6 +320,7 @@ void PlayYourHand() {
       MessageLine();
       if (Ansi()) Send("\x1b[1m\x1b[32m");
       session::SendLine(Port(), Echo(), "This game has been completed!");
+      session::DiscardTypeAhead(Port());
       session::PressAnyKey(Port(), Echo());
     } else {
       CommandLoop(digit);

@@ -99,6 +99,7 @@ void RefuseTilesOffLine() {
   if (session::DoorSession.AnsiGraphics) session::SendText(port, echo, "\x1b[32m");
   session::SendLine(port, echo, "Letters must ALL be placed in the same Column or Row!");
   session::ClearToEndOfLine(port, echo);
+  session::DiscardTypeAhead(port);
   session::PressAnyKey(port, echo);
 }
 
@@ -132,6 +133,7 @@ bool IsMisplaced(int row, int column) {
     session::SendLine(port, echo, "\x1b[1m\x1b[31mThe Tile \x1b[33m" + letter + "\x1b[31m is MisPlaced!");
   else
     session::SendLine(port, echo, "The Tile " + letter + " is MisPlaced!");
+  session::DiscardTypeAhead(port);
   session::PressAnyKey(port, echo);
   session::GotoXY(port, echo, 22, 1);
   session::ClearToEndOfLine(port, echo);
@@ -162,6 +164,7 @@ bool CheckWordPlacement(const std::string& word, int firstRow, int firstColumn, 
   session::SendLine(port, echo, "Please position words so that they are connected!");
   session::SendLine(port, echo, "Plus, the first word MUST cover the Center Square!");
   session::SendLine(port, echo, "");
+  session::DiscardTypeAhead(port);
   session::PressAnyKey(port, echo);
   return true;
 }

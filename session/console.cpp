@@ -27,6 +27,10 @@ constexpr uint16_t ReceiveRingSize = 128;
 constexpr uint16_t TransmitRingSize = 4096;
 
 constexpr uint8_t Esc = 27;
+// How long the rest of a caller's key sequence may take after its ESC, and one pass of that wait.
+constexpr int SequenceWaitMs = 50;
+constexpr int SequencePassMs = 10;
+constexpr int TypeAheadPasses = 64;  // poll steps that may bring in more typed-ahead bytes
 
 // When the modem dropped clear-to-send since the last look, hold on until it is back; a lost
 // carrier ends the wait too, since a modem that hung up never raises CTS again.
@@ -42,6 +46,34 @@ void WaitForClearToSend(int port) {
 int32_t SecondsSince(int32_t then, int32_t now) {
   int32_t d = now - then;
   return now < then ? d + 86400 : d;
+}
+
+// Hundredths of a second since midnight: fine enough to time the rest of a key sequence.
+int32_t HundredthsNow() {
+  uint16_t hour = 0, minute = 0, second = 0, hundredths = 0;
+  platform::GetTime(hour, minute, second, hundredths);
+  return ((hour * 60 + minute) * 60 + second) * 100 + hundredths;
+}
+
+// After an ESC: whether the "[" or "O" of a key sequence follows within the time a terminal
+// takes to send one, and if so takes it. A lone ESC is a key of its own, and the key typed
+// after it must not be eaten as the rest of a sequence. A local key is looked at first, as
+// GetKey takes it first.
+bool SequenceFollows(int port) {
+  const int32_t start = HundredthsNow();
+  for (;;) {
+    uint8_t next = 0;
+    if (platform::PeekKey(next) || (!DoorSession.LocalMode && bbs::ComPeekByte(port, next))) {
+      if (next != '[' && next != 'O') return false;
+      GetKey(port, false);
+      return true;
+    }
+    if (!CarrierPresent(port)) return false;
+    int32_t waited = HundredthsNow() - start;
+    if (waited < 0) waited += 24 * 60 * 60 * 100;  // midnight passed
+    if (waited * 10 >= SequenceWaitMs) return false;
+    platform::IdleWait(SequencePassMs);
+  }
 }
 
 // How long a key wait may sleep: until the minutes left can next change (used minutes are
@@ -75,6 +107,10 @@ void SendChar(int port, bool echo, uint8_t c) {
     for (;;) {
       bool carrierGone = !CarrierPresent(port);
       if (bbs::ComPutByte(port, c) || carrierGone) break;
+      // A caller who reads nothing holds the output up only until the idle time-out: then
+      // the byte is dropped, as with the carrier gone, and the waits that follow give up.
+      DoorSession.MinutesRemaining = MinutesLeft(DoorSession.SessionStart, DoorSession.MinutesAllowed);
+      if (DoorSession.MinutesRemaining == 0) break;
       platform::IdleWait(IdlePassMs);
     }
   }
@@ -152,8 +188,7 @@ std::string ReadLine(int port, bool /*echo*/) {
 }
 
 uint8_t ScanCodeOfSequence(int port, bool echo) {
-  uint8_t key = GetKey(port, echo);
-  if (key != '[' && key != 'O') return 0;
+  if (!SequenceFollows(port)) return 0;
   switch (GetKey(port, echo)) {
     case 'A': return 'H';
     case 'B': return 'P';
@@ -161,6 +196,19 @@ uint8_t ScanCodeOfSequence(int port, bool echo) {
     case 'D': return 'K';
     case '3': return GetKey(port, echo) == '~' ? 'S' : 0;
     default: return 0;
+  }
+}
+
+void DiscardTypeAhead(int port) {
+  uint8_t byte = 0;
+  // Bytes still on their way in are brought in by poll steps; a caller who never stops
+  // sending is not waited out.
+  for (int pass = 0; pass < TypeAheadPasses; ++pass) {
+    bool dropped = false;
+    platform::DiscardKeys();
+    while (!DoorSession.LocalMode && bbs::ComGetByte(port, byte)) dropped = true;
+    if (!dropped && pass > 0) break;
+    platform::IdleWait(0);
   }
 }
 

@@ -18,6 +18,9 @@ bool CarrierPresent(int port);
 uint8_t GetKey(int port, bool echo);
 std::string ReadLine(int port, bool echo);
 void PressAnyKey(int port, bool echo);
+// Drops the keys typed ahead, from the caller and the local keyboard. Called after a refusal
+// is shown and before its key wait, so that keys typed for the refused move run no command.
+void DiscardTypeAhead(int port);
 int16_t MinutesLeft(int32_t start, int16_t allowed);
 void ChatMode(int port);
 void ShowStatusLine();
@@ -29,7 +32,8 @@ void SendFile(int port, bool echo, const std::string& name);
 // so on) where the local keyboard gives the extended-key prefix and a scan code. Called after
 // an ESC: reads the rest of the sequence and gives that scan code ('H' up, 'P' down, 'K' left,
 // 'M' right, 'S' Delete), so that the last letter of a sequence is never taken for a typed
-// key; anything else after ESC gives 0.
+// key; anything else after ESC gives 0. An ESC that no "[" or "O" follows within about 50 ms
+// is a lone one: it gives 0 at once and the key after it is left for the next read.
 uint8_t ScanCodeOfSequence(int port, bool echo);
 // The port speed OpenComPort chooses from the first two characters of the connect speed.
 uint16_t BaudFromSpeed(const std::string& speed);

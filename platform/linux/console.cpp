@@ -120,6 +120,20 @@ bool KeyPressed() {
   return !keys.empty();
 }
 
+bool PeekKey(uint8_t& key) {
+  if (!KeyPressed()) return false;
+  key = keys.front();
+  return true;
+}
+
+void DiscardKeys() {
+  ServiceSignals();
+  while (TerminalInput() >= 0 && ReadTerminal(0)) {
+  }
+  pendingInput.clear();
+  keys.clear();
+}
+
 uint8_t ReadKey() {
   for (;;) {
     ServiceSignals();

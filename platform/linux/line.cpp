@@ -106,12 +106,18 @@ void FlushAtExit() {
   for (int com = 1; com <= LineCount; ++com) FlushFor(lines[com], ClosingFlushMs);
 }
 
+// What the door sent and the telnet answers both wait in Outgoing. A caller who does not
+// read what is sent is not read from either once it is full, so that the answers to what the
+// caller sends can never pile up: the caller's bytes wait in the kernel, and the caller's own
+// sending is held up.
+bool OutgoingFull(const LinuxLine& l) { return l.Outgoing.size() >= SendBufferLimit; }
+
 // Takes everything that has arrived (up to a bound per wake-up): a stream left part-read is
 // not always reported readable again at once, so a flood would otherwise trickle in long after
 // it ended. What the UART cannot take is dropped there, as on a real line.
 void Receive(LinuxLine& l) {
   uint8_t buffer[1024];
-  for (std::size_t taken = 0; l.Connected && taken < ReceiveBurstLimit;) {
+  for (std::size_t taken = 0; l.Connected && taken < ReceiveBurstLimit && !OutgoingFull(l);) {
     ssize_t n = read(l.In, buffer, sizeof buffer);
     if (n > 0) {
       TelnetReceived(l, buffer, static_cast<std::size_t>(n));
@@ -255,7 +261,7 @@ void IdleWait(int maxMilliseconds) {
   for (int com = 1; com <= LineCount; ++com) {
     LinuxLine& l = lines[com];
     if (!l.Connected) continue;
-    short inEvents = l.Incoming.size() < ReceiveBufferLimit ? POLLIN : 0;
+    short inEvents = l.Incoming.size() < ReceiveBufferLimit && !OutgoingFull(l) ? POLLIN : 0;
     short outEvents = l.Outgoing.empty() ? 0 : POLLOUT;
     if (l.In == l.Out) {
       if (inEvents | outEvents) {

@@ -2,10 +2,14 @@
 // suppress go-ahead (so the client sends each key at once and shows nothing itself), refuses
 // every other option, takes IAC sequences and the NUL or LF a client sends after CR out of
 // the input, and doubles 255 in its output. Everything else passes as it is, 8 bits wide.
+// libtelnet parses and escapes; the options are negotiated by telnetoptions, since libtelnet's
+// own tracking answers every repeated request for an option it refuses.
 #include <cstdint>
 #include <cstddef>
 
+#include "platform/line.h"
 #include "platform/linux/lines.h"
+#include "platform/telnetoptions.h"
 
 #if __has_include(<libtelnet.h>)
 #include <libtelnet.h>
@@ -17,11 +21,12 @@ namespace platform {
 #ifdef LEXIDOOR_HAVE_LIBTELNET
 namespace {
 
-const telnet_telopt_t Options[] = {
-    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
-    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-    {-1, 0, 0},
-};
+// One negotiation state per line that speaks telnet.
+TelnetOptions optionsOfLine[LineCount + 1];
+
+TelnetOptions& OptionsOf(const LinuxLine& line) {
+  return optionsOfLine[line.Com >= 1 && line.Com <= LineCount ? line.Com : 0];
+}
 
 void Deliver(LinuxLine& line, const char* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
@@ -37,7 +42,11 @@ void OnEvent(telnet_t*, telnet_event_t* event, void* data) {
   switch (event->type) {
     case TELNET_EV_DATA: Deliver(line, event->data.buffer, event->data.size); break;
     case TELNET_EV_SEND: line.Outgoing.append(event->data.buffer, event->data.size); break;
-    default: break;  // negotiation is answered by the option table; commands are ignored
+    case TELNET_EV_WILL: AnswerTelnetOption(OptionsOf(line), TelnetWill, event->neg.telopt, line.Outgoing); break;
+    case TELNET_EV_WONT: AnswerTelnetOption(OptionsOf(line), TelnetWont, event->neg.telopt, line.Outgoing); break;
+    case TELNET_EV_DO: AnswerTelnetOption(OptionsOf(line), TelnetDo, event->neg.telopt, line.Outgoing); break;
+    case TELNET_EV_DONT: AnswerTelnetOption(OptionsOf(line), TelnetDont, event->neg.telopt, line.Outgoing); break;
+    default: break;  // other commands and subnegotiations are ignored
   }
 }
 
@@ -49,11 +58,11 @@ bool TelnetAvailable() { return true; }
 
 void TelnetStart(LinuxLine& line) {
   if (!line.Telnet) return;
-  telnet_t* t = telnet_init(Options, OnEvent, 0, &line);
+  // In proxy mode libtelnet passes every negotiation on and answers none itself.
+  telnet_t* t = telnet_init(nullptr, OnEvent, TELNET_FLAG_PROXY, &line);
   line.TelnetState = t;
   if (t == nullptr) return;
-  telnet_negotiate(t, TELNET_WILL, TELNET_TELOPT_ECHO);
-  telnet_negotiate(t, TELNET_WILL, TELNET_TELOPT_SGA);
+  StartTelnetOptions(OptionsOf(line), line.Outgoing);
 }
 
 void TelnetReceived(LinuxLine& line, const uint8_t* bytes, std::size_t count) {

@@ -16,6 +16,7 @@
 namespace platform {
 namespace {
 std::deque<uint8_t> keys;
+std::size_t keysTypedAhead = 0;  // the first keys of the queue, typed before the door asked
 std::deque<std::string> lines;
 std::string output;
 bool consolePresent = true;
@@ -56,13 +57,25 @@ bool KeyPressed() {
   return false;
 }
 
+bool PeekKey(uint8_t& key) {
+  if (!consolePresent || keys.empty()) return false;
+  key = keys.front();
+  return true;
+}
+
 uint8_t ReadKey() {
   if (!consolePresent || keys.empty()) throw testing::OutOfKeys{};
   KeyActivity();
   if (DoorFilesLocked()) ++keysUnderLock;
   uint8_t key = keys.front();
   keys.pop_front();
+  if (keysTypedAhead > 0) --keysTypedAhead;
   return key;
+}
+
+void DiscardKeys() {
+  keys.erase(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keysTypedAhead));
+  keysTypedAhead = 0;
 }
 
 std::string CrtReadLine(int maxLength) {
@@ -79,6 +92,7 @@ namespace testing {
 
 void Reset() {
   keys.clear();
+  keysTypedAhead = 0;
   lines.clear();
   output.clear();
   consolePresent = true;
@@ -101,6 +115,11 @@ void Reset() {
 void QueueKeys(const std::string& text) {
   KeyActivity();
   for (char c : text) keys.push_back(static_cast<uint8_t>(c));
+}
+
+void TypeAhead(const std::string& text) {
+  QueueKeys(text);
+  keysTypedAhead = keys.size();
 }
 
 void SetConsolePresent(bool present) { consolePresent = present; }

@@ -88,13 +88,15 @@ TEST_F(TextDisplayTest, MissingFileShowsNothing) {
   EXPECT_EQ(platform::testing::TakeConsoleOutput(), "");
 }
 
-TEST_F(TextDisplayTest, LineRuleFindsLinesEndedByCrLfOnly) {
+TEST_F(TextDisplayTest, LineRuleFindsLinesEndedByCrLfOrLfAlone) {
   struct Case { const char* name; std::string bytes; std::vector<std::string> lines; };
   const Case cases[] = {
       {"last line without CR LF", "one\r\ntwo", {"one"}},
-      {"LF alone", "one\ntwo\n", {}},
+      {"LF alone", "one\ntwo\n", {"one", "two"}},
+      {"LF alone, last line without it", "one\ntwo", {"one"}},
+      {"CR LF and LF mixed", "one\r\ntwo\n\nthree\r\n", {"one", "two", "", "three"}},
       {"CR then another byte", "a\rb\r\n", {"a\rb"}},
-      {"CR CR LF", "a\r\r\nb\r\n", {"a\r\r\nb"}},
+      {"CR CR LF", "a\r\r\nb\r\n", {"a\r\r", "b"}},
       {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}},
       {"stops at ^Z", "one\r\n\x1atwo\r\n", {"one"}},
   };
@@ -134,6 +136,37 @@ TEST_F(TextDisplayTest, IndexEntriesHoldOffsetAndLength) {
   EXPECT_EQ(view.UserData.IndexSize, 24u);  // 18 bytes in whole 8-byte units
   EXPECT_EQ(bbs::CloseLineIndex(view), bbs::IndexOk);
   platform::CloseFile(file);
+}
+
+TEST_F(TextDisplayTest, LfAloneLinesAreIndexedFromTheByteAfterTheirEnd) {
+  WriteBytes("t.txt", "ab\n\ncdef\r\ng\n");
+  platform::DosFile file;
+  ASSERT_EQ(platform::OpenFile(file, "t.txt", platform::OpenMode::Read), 0);
+  bbs::RawFileView view;
+  uint32_t count = 0;
+  ASSERT_EQ(bbs::BuildLineIndex(file, view, count), bbs::IndexOk);
+  ASSERT_EQ(count, 4u);
+  // Offsets 0, 3, 4, 10 and lengths 2, 0, 4, 1.
+  const uint8_t expected[24] = {0, 0, 0, 0, 2, 0, 3, 0, 0, 0, 0, 0,
+                                4, 0, 0, 0, 4, 0, 10, 0, 0, 0, 1, 0};
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(view.UserData.IndexAddress), 24),
+            std::string(reinterpret_cast<const char*>(expected), 24));
+  EXPECT_EQ(bbs::CloseLineIndex(view), bbs::IndexOk);
+  platform::CloseFile(file);
+}
+
+TEST_F(TextDisplayTest, LfAloneFileIsPagedLikeACrLfOne) {
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += "L" + std::to_string(i) + "\n";
+  WriteBytes("lf.hlp", text);
+  WriteBytes("crlf.hlp", Lines(30));
+  platform::testing::QueueKeys("YY ");
+  bbs::ShowTextFilePaged(0, true, "lf.hlp");
+  const std::string lf = platform::testing::TakeConsoleOutput();
+  platform::testing::QueueKeys("YY ");
+  bbs::ShowTextFilePaged(0, true, "crlf.hlp");
+  EXPECT_EQ(lf, platform::testing::TakeConsoleOutput());
+  EXPECT_EQ(Shown(lf), Range(1, 24) + "? " + Range(24, 30) + "? ");
 }
 
 TEST_F(TextDisplayTest, ReadResultCodes) {

@@ -8,8 +8,8 @@ whose received bytes, decoded as CP437, go into a pyte screen of 80 x 25.
             caller.send(b"x")
 
 In telnet mode the caller answers the door's negotiation (DO for what the door offers, DONT or
-WONT for the rest), keeps the commands it saw in `commands`, and feeds only data to the screen,
-with a doubled 255 taken as one 255.
+WONT for the rest; nothing while `answering` is off), keeps the commands it saw in `commands`,
+and feeds only data to the screen, with a doubled 255 taken as one 255.
 """
 
 import select
@@ -36,6 +36,7 @@ class RemoteCaller:
         self.raw = bytearray()       # every byte the door sent, telnet commands included
         self.data = bytearray()      # what the door sent as data
         self.commands = []           # telnet: (command, option) pairs the door sent
+        self.answering = True        # telnet: the door's negotiation is answered
         self.closed_by_door = False
         self.screen = pyte.Screen(80, 25)
         self.stream = pyte.Stream(self.screen)
@@ -127,6 +128,8 @@ class RemoteCaller:
 
     def _answer(self, cmd, option):
         self.commands.append((cmd, option))
+        if not self.answering:
+            return
         if cmd == WILL:
             self.send_raw(bytes([IAC, DO, option]))
         elif cmd == DO:

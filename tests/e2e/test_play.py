@@ -356,6 +356,47 @@ class PlayDoorTest(DoorPlayers):
         self.assertEqual(index_record(door_dir, 1)["current"], "Bo Chan")
 
 
+    def test_keys_typed_ahead_of_a_refusal_run_no_command(self):
+        # Letter, move, letter, move typed in one go: T leaves the row of C and A and is
+        # refused; the rest (6 C 6 Y) would concede the game if it ran as commands.
+        door_dir = make_door_dir(self.tmp + "/typeahead", config={12: "NO"}, files={
+            "Dorinfo1.Def": DORINFO,
+            "Lexigam.Ndx": index_bytes(1, ["Mary Jones", "Bo Chan"], "Mary Jones"),
+            "GameFil.1": game_bytes([("Mary Jones", 0, "CATYXEQ"), ("Bo Chan", 0, "EEEEEEE")],
+                                    "AEIOU" * 4),
+        })
+        port = free_port()
+        with DoorTerm([os.path.join(door_dir, CONFIG_NAME)], cwd=door_dir,
+                      env=dict(self.env, LEXIDOOR_COM1=f"listen:127.0.0.1:{port}")) as local:
+            caller = RemoteCaller.connect(port)
+            self.addCleanup(caller.hang_up)
+            for _ in range(2):
+                caller.wait_for("Press Any Key")
+                caller.send("x")
+            caller.wait_for("Your Command?")
+            caller.send("P")
+            caller.wait_for("Enter Game Number [1..9] (Q to Quit):")
+            caller.send("1")
+            caller.wait_for("min Remain) Your Command?")
+            caller.send("P")
+            caller.wait_for("Press [Enter] when Finished")
+            caller.send("C6A2T6C6Y")
+            caller.wait_for("Letters must ALL be placed in the same Column or Row!")
+            caller.wait_for("Press Any Key")
+            caller.pump(0.5)
+            self.assertNotIn("want to Concede", caller.text())
+            self.assertIn("Press Any Key", caller.text(), "the refusal still waits for its key")
+            caller.send("x")
+            caller.wait_for("min Remain) Your Command?")
+            caller.send("Q")
+            caller.wait_for("Your Command?")
+            caller.send("Q")
+            self.assertEqual(local.wait_exit(15), 0)
+        self.assertFalse(os.path.exists(os.path.join(door_dir, "Removed.Dat")))
+        self.assertEqual(index_record(door_dir, 1)["names"][:2], ["Mary Jones", "Bo Chan"])
+        self.assertEqual(game_file(door_dir, 1)["players"][0]["rack"], "CATYXEQ")
+
+
 # A whole game between two players who always make the best play of one simple kind: a word
 # through one tile on the board, with no other tile beside it, so that it is the only word the
 # play forms. Its points are worked out here from the premium layout, independently of the door.
@@ -544,6 +585,19 @@ class DoorFilesTest(unittest.TestCase):
             for c in range(1, 16):
                 self.assertEqual(shown["gamebrd.asc"][r + 1][3 * c - 3], marks.get((r, c), "."),
                                  (r, c))
+
+    def test_bonus_is_told_with_its_condition_of_the_bag(self):
+        # The 50 points come only while seven or more tiles remain in the bag: the legend of
+        # both pictures and the help text say so, not just "all 7 tiles".
+        for name in ("gamebrd.ans", "gamebrd.asc"):
+            screen = pyte.Screen(80, 25)
+            pyte.Stream(screen).feed("\x1b[2J\x1b[H" + self.data(name).decode("cp437"))
+            legend = [row for row in screen.display if "50 point bonus" in row]
+            self.assertEqual(len(legend), 1, name)
+            self.assertIn("All 7 tiles, 7 or more in bag: 50 point bonus", legend[0], name)
+        help_text = " ".join(self.data("lexicade.hlp").decode("cp437").split())
+        self.assertIn("Use all seven tiles in one play while seven or more tiles remain in the "
+                      "bag and you earn a 50 point bonus.", help_text)
 
     def test_help_file_pages_and_keeps_to_the_screen(self):
         data = self.data("lexicade.hlp")

@@ -116,6 +116,20 @@ class RemoteCall(unittest.TestCase):
         self.assertEqual(local.wait_exit(), 0)
         self.assertNotIn("Loss of Carrier", local.text())
 
+    def test_lone_escape_leaves_the_next_key_its_command(self):
+        # ESC alone, the next key a moment later, as a caller who presses Escape then Q:
+        # the door quits; an arrow key sent as ESC [ C at once still runs no command.
+        local, caller = self.listen_and_call()
+        to_menu(caller)
+        caller.send(b"\x1b[C")
+        caller.send(b"\x1b")
+        caller.pump(0.2)
+        caller.send("Q")
+        caller.wait_for("Thank you for playing")
+        caller.wait_closed()
+        self.assertEqual(local.wait_exit(), 0)
+        self.assertNotIn(b"Enter Game Number", bytes(caller.data))
+
     def test_xoff_from_the_caller_holds_output_until_xon(self):
         local, caller = self.listen_and_call()
         caller.wait_for("Press Any Key")

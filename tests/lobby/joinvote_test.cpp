@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lobby/listings.h"
+#include "platform/crt.h"
 #include "platform/testing.h"
 #include "tests/lobby/lobbyfixture.h"
 
@@ -156,6 +157,27 @@ TEST_F(JoinGameTest, RefusalsChangeNothing) {
   EXPECT_EQ(ConsoleScreen().Line(22), "There is no more room in this Game!");
   EXPECT_EQ(ReadBytes("Lexigam.Ndx"), full);
   for (const char* file : files) EXPECT_EQ(ReadBytes(file), game);
+}
+
+TEST_F(JoinGameTest, KeysTypedAheadOfARefusalAreDropped) {
+  struct Case { const char* name; bool fileKept; std::string message; };
+  const Case cases[] = {
+      {"game underway", true, "This game is already underway!"},
+      {"game damaged", false, "Game #8 cannot be opened: its game file is missing!  Press Any Key..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store::GameIndex[8].Started = true;
+    store::SaveGameIndex();
+    if (c.fileKept) support::WriteBytes("GameFil.8", std::string(store::GameFileRecordSize, '\0'));
+    else std::remove("GameFil.8");
+    session::DoorSession.UserName = "Bo Chan";
+    platform::testing::TypeAhead("8" "C8Y");  // the game, and a concession typed on
+    platform::testing::QueueKeys("x");       // typed once the refusal is shown
+    lobby::JoinGame();
+    EXPECT_EQ(ConsoleScreen().Line(22), c.message);
+    EXPECT_THROW(platform::ReadKey(), platform::testing::OutOfKeys);  // x answered the pause
+  }
 }
 
 TEST_F(JoinGameTest, ALostCarrierAtTheGameNumberJoinsNothing) {

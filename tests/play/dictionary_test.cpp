@@ -132,6 +132,46 @@ TEST(LookUpWord, RecentBlocksComeFromMemory) {
   play::CloseDictionary();
 }
 
+// A dictionary larger than the probes kept from memory: in an open dictionary, words in any
+// order are decided right within floor(log2(size)) + 1 record reads, and once the probes every
+// bisection shares are known, a word costs about one read of the file (two where its last
+// records straddle two blocks).
+TEST(LookUpWord, ALargeOpenDictionaryReadsAboutOneBlockAWord) {
+  auto word = [](int n) {
+    std::string w(4, 'A');
+    for (int i = 3; i >= 0; --i, n /= 26) w[static_cast<std::size_t>(i)] = static_cast<char>('A' + n % 26);
+    return w;
+  };
+  constexpr int Size = 50000;
+  std::vector<std::string> words;
+  for (int i = 0; i < Size; ++i) words.push_back(word(i * 7 + 1));
+  session::DoorConfig.DictionaryPath = WriteDictionary("large.dic", words);
+  const uint64_t limit = static_cast<uint64_t>(std::floor(std::log2(Size))) + 1;
+  play::OpenDictionary();
+  for (int pass = 0; pass < 2; ++pass) {
+    const uint64_t passBlocks = play::LookUpBlocksRead;
+    int lookUps = 0;
+    for (int i = 0; i < Size; i += 97) {
+      const int n = (i * 7919) % Size;  // scattered over the file
+      for (bool present : {true, false}) {
+        const std::string probe = word(n * 7 + (present ? 1 : 4));
+        SCOPED_TRACE(probe);
+        const uint64_t records = play::LookUpRecordsRead, blocks = play::LookUpBlocksRead;
+        EXPECT_EQ(play::LookUpWord(probe), present);
+        ++lookUps;
+        EXPECT_LE(play::LookUpRecordsRead - records, limit);
+        if (pass == 1) {
+          EXPECT_LE(play::LookUpBlocksRead - blocks, 2u);
+        }
+      }
+    }
+    if (pass == 1) {
+      EXPECT_LE(play::LookUpBlocksRead - passBlocks, static_cast<uint64_t>(lookUps) * 11 / 10);
+    }
+  }
+  play::CloseDictionary();
+}
+
 // A dictionary rewritten in place, even to the same size, is read afresh.
 TEST(LookUpWord, ARewrittenDictionaryIsReadAfresh) {
   std::string path = WriteDictionary("changed.dic", {"CAT", "DOG"});

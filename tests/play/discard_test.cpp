@@ -29,6 +29,9 @@ TEST_F(PlayTest, DiscardsFollowTheirAnswers) {
       {"a letter held twice, typed twice", 20, "CAATSXY", "lAa\r", true, "C..TSXY", "AA"},
       {"a blank", 20, "CATSXY?", "L?\r", true, "CATSXY.", "?"},
       {"an arrow key of a terminal", 20, "CADSXYZ", "L\x1b[D\r", true, "CADSXYZ", ""},
+      {"a lone ESC, then a letter", 20, "CATSXYZ", "L\x1b" "A\r", true, "C.TSXYZ", "A"},
+      {"the Home key of a terminal, then abort", 20, "CATSXYZ", "\x1b[Hq", false, "CATSXYZ", ""},
+      {"a lone ESC, then the whole hand", 20, "CATSXYZ", "\x1b" "H", true, ".......", "CATSXYZ"},
       {"abort", 20, "CATSXYZ", "q", false, "CATSXYZ", ""},
   };
   for (const Case& c : cases) {

@@ -60,6 +60,54 @@ TEST_F(PlayTest, WordsAndCodesOfOnePlayShareItsLine) {
   for (const Case& c : cases) EXPECT_EQ(screen.Line(c.line), c.text);
 }
 
+// Words of fifteen letters take 23 columns each with their points: two fit between column 30
+// and the end of the line, the third goes on below.
+const std::string LongA = "ABCDEFGHIJKLMNO", LongB = "PQRSTUVWXYZABCD", LongC = "EFGHIJKLMNOPQRS";
+
+void LongPlay(int first, int play) {
+  Entry(first, play, LongA, 120, "Ann Lee");
+  Entry(first + 1, play, LongB, 110, "Ann Lee");
+  Entry(first + 2, play, LongC, 100, "Ann Lee");
+  Entry(first + 3, play, "%", 0, "Ann Lee");
+}
+
+TEST_F(PlayTest, LongPlaysGoOnBelowTheirWordsWithoutOverwritingTheNext) {
+  for (bool ansi : {false, true}) {
+    SCOPED_TRACE(ansi);
+    Fresh();
+    session::DoorSession.AnsiGraphics = ansi;
+    LongPlay(1, 1);
+    Entry(5, 2, "CAT", 10, "Bob Ray");
+    platform::testing::QueueKeys("x");
+    play::ShowHistory();
+    support::Terminal screen = ConsoleScreen();
+    const std::string indent(29, ' ');
+    EXPECT_EQ(screen.Line(3), "Play 1 Ann Lee" + std::string(15, ' ') + LongA + " - 120  " + LongB +
+                                  " - 110");
+    EXPECT_EQ(screen.Line(4), indent + LongC + " - 100  50 Point Bonus");
+    EXPECT_EQ(screen.Line(5), "Play 2 Bob Ray" + std::string(15, ' ') + "CAT - 10");
+    EXPECT_EQ(screen.Line(6), "");
+  }
+}
+
+TEST_F(PlayTest, PlayThatDoesNotFitTheScreenGoesWholeOnTheNext) {
+  Plays(19);
+  LongPlay(20, 20);
+  platform::testing::QueueKeys("Yx");
+  play::ShowHistory();
+  const std::string output = platform::testing::TakeConsoleOutput();
+  support::Terminal first;
+  first.Feed(output.substr(0, output.find("Continue [Y/N]? ") + 16));
+  EXPECT_EQ(first.At(21, 1, 8), "Play 19 ");
+  EXPECT_EQ(first.Line(22), "");
+  EXPECT_EQ(first.Line(24), "Continue [Y/N]?");
+  support::Terminal last;
+  last.Feed(output);
+  EXPECT_EQ(last.At(3, 1, 8), "Play 20 ");
+  EXPECT_EQ(last.At(4, 30, 15), LongC);
+  EXPECT_EQ(last.Line(5), "");
+}
+
 TEST_F(PlayTest, TwentyPlaysToAScreenThenAsk) {
   struct Case { const char* keys; bool secondScreen; };
   for (Case c : {Case{"Yx", true}, Case{"n", false}}) {

@@ -67,6 +67,10 @@ TEST_F(PlayTest, TypedLetterTilesAndTakeBackFollowTheLine) {
       {"missing letter keeps the line", "C2Q86A6T\r", false, false, 10},
       // Two tiles laid and both taken back: the line is free again, here column 8.
       {"taken back frees the line", "C6A-4-8C2A2T\r", false, false, (3 + 1 + 1) * 2},
+      // C and A laid along row 8, A taken back: C alone decides the line, here column 8.
+      {"one of two taken back frees the line", "C6A-42A2T\r", false, false, (3 + 1 + 1) * 2},
+      // The first of the two taken back: A alone at (8,8) decides, and CAT goes down column 8.
+      {"first of two taken back", "4C6A4-6" "8C22T\r", false, false, (3 + 1 + 1) * 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,6 +206,15 @@ TEST_F(PlayTest, ArrowAndDeleteKeysWorkAsTheLocalKeyboardAndTerminalsSendThem) {
     EXPECT_EQ(Players[1].Score, 10);
     EXPECT_EQ(RackText(1), "...SXYZ");
   }
+}
+
+TEST_F(PlayTest, LoneEscapeInTheEditorLeavesTheNextKeyItsMeaning) {
+  // ESC before each tile and before Enter: every key after an ESC still counts.
+  Type("\x1b" "C" "\x1b" "6" "\x1b" "A" "6T" "\x1b" "\r");
+  EXPECT_NO_THROW(play::EnterMove());
+  EXPECT_FALSE(play::PlayRejected);
+  EXPECT_EQ(Board[8][8].Letter + Board[8][9].Letter + Board[8][10].Letter, "CAT");
+  EXPECT_EQ(Players[1].Score, 10);
 }
 
 TEST_F(PlayTest, TilesLeftWhenTheCallerFallsSilentAreNotCredited) {

@@ -169,6 +169,32 @@ TEST_F(PlayTest, ArrowKeysOfATerminalAtThePromptRunNoCommand) {
   EXPECT_THROW(platform::ReadKey(), platform::testing::OutOfKeys);  // Q ended the screen
 }
 
+TEST_F(PlayTest, KeysTypedAheadOfARefusalRunNoCommand) {
+  // Letter, move, letter, move in one go: T leaves the row of C and A, and what follows it
+  // (6 C 6 Y) would concede the game as commands.
+  Rack(1, "CATYXEQ");
+  Save();
+  platform::testing::TypeAhead("1P" "C6A2T6C6Y");
+  Type("x" "Q");  // typed after the refusal: its key, then leaving the screen
+  play::PlayYourHand();
+  const std::string output = platform::testing::TakeConsoleOutput();
+  EXPECT_NE(output.find("Letters must ALL be placed in the same Column or Row!"), std::string::npos);
+  EXPECT_EQ(output.find("Concede"), std::string::npos);
+  EXPECT_FALSE(support::Exists("Removed.Dat"));
+  Reload();
+  EXPECT_EQ(store::GameIndex[1].PlayerNames[1], "Ann Lee");
+  EXPECT_EQ(RackText(1), "CATYXEQ");
+  EXPECT_THROW(platform::ReadKey(), platform::testing::OutOfKeys);  // Q ended the screen
+}
+
+TEST_F(PlayTest, LoneEscapeAtThePromptLeavesTheNextKeyItsCommand) {
+  Save();
+  Type("1" "\x1b" "Q");
+  EXPECT_NO_THROW(play::PlayYourHand());  // Q ended the screen: no further key was wanted
+  const std::string output = platform::testing::TakeConsoleOutput();
+  EXPECT_EQ(output.find("Your Command? "), output.rfind("Your Command? "));
+}
+
 TEST_F(PlayTest, PassAfterARejectedPlayIsTheOnlyMoveOfTheVisit) {
   Save();
   // X alone is refused; the pass that follows is the move, and P is refused after it.

@@ -181,6 +181,19 @@ TEST_F(RemoteTest, SendCharWithoutCarrierDoesNotWaitForClearToSend) {
   EXPECT_EQ(TakeConsoleOutput(), "x");
 }
 
+TEST_F(RemoteTest, OutputHeldUpByACallerWhoReadsNothingEndsAtTheIdleTimeout) {
+  Open();
+  DoorConfig.IdleTimeout = 60;
+  platform::testing::SetLineAccepting(Port, false);
+  const uint32_t start = platform::testing::ClockMillisecondsSinceMidnight();
+  SendText(Port, true, std::string(6000, 'x'));  // more than the transmit ring holds
+  const uint32_t waited = platform::testing::ClockMillisecondsSinceMidnight() - start;
+  EXPECT_GT(waited, 60u * 1000);
+  EXPECT_LT(waited, 62u * 1000);  // the rest dropped at once, not waited for byte by byte
+  EXPECT_EQ(DoorSession.MinutesRemaining, 0);
+  EXPECT_EQ(TakeConsoleOutput(), std::string(6000, 'x'));  // the sysop still sees it all
+}
+
 TEST_F(RemoteTest, CallerTypingEscapeEndsTheChatAfterItsEcho) {
   Open();
   FeedLine(Port, "ok\r\x1b" "z");
@@ -214,6 +227,60 @@ TEST_F(RemoteTest, CallersArrowKeysAtTheMenuRunNoCommand) {
   const std::string sent = TakeLineOutput(Port);
   EXPECT_EQ(sent.find("Enter Game Number"), std::string::npos);
   EXPECT_EQ(sent.find("Your Command? "), sent.rfind("Your Command? "));
+}
+
+TEST_F(RemoteTest, EscapeStartsAKeySequenceOnlyWhenBracketOrOFollows) {
+  struct Case {
+    const char* name;
+    std::string fed;  // after the ESC that GetKey has taken
+    uint8_t scan;
+    std::string left;  // what the next reads still find
+  };
+  const Case cases[] = {
+      {"up", "[A", 'H', ""},
+      {"down, application mode", "OB", 'P', ""},
+      {"right", "[C", 'M', ""},
+      {"left", "[D", 'K', ""},
+      {"delete", "[3~", 'S', ""},
+      {"lone ESC, a key typed after it", "q", 0, "q"},
+      {"two ESC, then an arrow", "\x1b[A", 0, "\x1b[A"},
+      {"lone ESC, nothing after it", "", 0, ""},
+  };
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FeedLine(Port, "\x1b" + c.fed);
+    ASSERT_EQ(GetKey(Port, true), 27);
+    const uint32_t start = platform::testing::ClockMillisecondsSinceMidnight();
+    EXPECT_EQ(ScanCodeOfSequence(Port, true), c.scan);
+    EXPECT_LE(platform::testing::ClockMillisecondsSinceMidnight() - start, 100u);
+    std::string left;
+    uint8_t byte = 0;
+    while (bbs::ComGetByte(Port, byte)) left += static_cast<char>(byte);
+    EXPECT_EQ(left, c.left);
+  }
+}
+
+TEST_F(RemoteTest, TypedAheadKeysAreDroppedFromTheLineAndTheKeyboard) {
+  Open();
+  FeedLine(Port, std::string(300, 'k'));  // more than the receive ring holds at once
+  platform::testing::TypeAhead("ab");
+  platform::testing::QueueKeys("L");  // typed after: kept
+  DiscardTypeAhead(Port);
+  EXPECT_EQ(platform::testing::LineWaiting(Port), 0u);
+  EXPECT_EQ(GetKey(Port, true), 'L');
+  FeedLine(Port, "z");
+  EXPECT_EQ(GetKey(Port, true), 'z');
+}
+
+TEST_F(RemoteTest, LoneEscapeAtTheMenuLeavesTheNextKeyItsCommand) {
+  Open();
+  FeedLine(Port, "\x1bq");
+  MainMenu();
+  const std::string sent = TakeLineOutput(Port);
+  EXPECT_EQ(sent.find("Your Command? "), sent.rfind("Your Command? "));
+  EXPECT_EQ(sent.find("Your Time is Up!"), std::string::npos);
+  EXPECT_GT(DoorSession.MinutesRemaining, 0);
 }
 
 TEST_F(RemoteTest, TimeUpWhileTheMenuWaits) {
