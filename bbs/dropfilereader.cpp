@@ -63,6 +63,11 @@ void SkipLines(DropFileText& f, int count) {
   for (int i = 0; i < count; ++i) ReadLineField(f, 0);
 }
 
+void SkipRestOfLine(DropFileText& f) {
+  while (!AtEnd(f) && !IsLineEnd(f.Bytes[f.Pos])) ++f.Pos;
+  SkipLineEnd(f);
+}
+
 int16_t ReadNumberField(DropFileText& f) {
   while (!AtEnd(f) && static_cast<uint8_t>(f.Bytes[f.Pos]) <= 32) ++f.Pos;
   std::size_t start = f.Pos;

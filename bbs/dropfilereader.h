@@ -23,6 +23,8 @@ void DropFileDone();
 // or CR LF; Ctrl-Z ends the file. Reading past the end is run-time error 100.
 std::string ReadLineField(DropFileText& f, std::size_t width = 25);
 void SkipLines(DropFileText& f, int count);
+// What is left of the current line, and its end; nothing at the end of the file.
+void SkipRestOfLine(DropFileText& f);
 // Blanks and line ends skipped, then a signed 16-bit decimal number followed by a blank or a
 // line end; anything else is run-time error 106.
 int16_t ReadNumberField(DropFileText& f);

@@ -3,6 +3,8 @@
 #include "bbs/dropfiles.h"
 
 #include "bbs/dropfilereader.h"
+#include "platform/crt.h"
+#include "platform/dos.h"
 #include "session/session.h"
 #include "session/textutil.h"
 
@@ -143,6 +145,7 @@ void ReadCallInfoGenesis(const std::string& path) {
 
 void ReadDropFile(char doorType, const std::string& path) {
   switch (doorType) {
+    case '8': ReadDoor32Sys(path); break;
     case '1': ReadDorinfoQbbs(path); break;
     case '2': ReadDoorSys(path); break;
     case '3': ReadPcboardSys(path); break;
@@ -151,7 +154,14 @@ void ReadDropFile(char doorType, const std::string& path) {
     case '6': ReadCallInfoWildcat(path); break;
     case '7': ReadDorinfoRbbs(path); break;
     case '9': ReadLynxExtInfo(path); break;
-    default: break;  // the configuration has already refused any other type
+    default: return;  // the configuration has already refused any other type
+  }
+  // "Ann Lee " would be a second player who looks like "Ann Lee" on every screen, and a name of
+  // nothing at all an invisible one.
+  Caller().UserName = session::TrimNameEnd(Caller().UserName);
+  if (Caller().UserName.empty()) {
+    platform::StdOutLine(path + " gives no User Name!");
+    platform::Halt(0);
   }
 }
 

@@ -43,8 +43,12 @@ bool CrtWindowNarrowed() {
 }
 
 void StdOutWrite(uint8_t c) { ConsoleWrite(std::string(1, static_cast<char>(c))); }
-void StdOutText(const std::string& text) { ConsoleWrite(text); }
-void StdOutLine(const std::string& text) { ConsoleWrite(text + "\r\n"); }
+// Messages (unlike the echo of the caller's screens) are not lost when nobody sees the screen.
+void StdOutText(const std::string& text) {
+  ConsoleWrite(text);
+  if (!LocalConsolePresent()) ConsoleMessage(text);
+}
+void StdOutLine(const std::string& text) { StdOutText(text + "\r\n"); }
 
 void SysopNotice(const std::string& text) {
   if (LocalConsolePresent()) {

@@ -3,6 +3,7 @@
 // The UARTs are simulated; each one's far side is a real byte stream (LEXIDOOR_COM1..4).
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -20,5 +21,15 @@ void SetIntVec(uint8_t vector, InterruptHandler handler);
 // lines, raises pending interrupts, and sleeps until line traffic or a local key arrives or
 // maxMilliseconds pass, so that an idle door uses no CPU.
 void IdleWait(int maxMilliseconds);
+
+// Which stream is the caller's line (the values of LEXIDOOR_COMn, e.g. "fd:5,telnet"). One named
+// on the command line wins over LEXIDOOR_COMn; one the BBS hands over in its drop file (a socket
+// or comm handle) is used only when neither names a line. Either applies to the port the door
+// opens.
+void NameCallersLine(const std::string& setting);
+void OfferCallersLine(const std::string& setting);
+// Why the port's line could not be set up when the port was opened ("fd:77: Bad file
+// descriptor"); empty when it was, or when the port was never opened.
+std::string LineFailure(int com);
 
 }  // namespace platform

@@ -6,6 +6,10 @@
 namespace platform {
 
 void ConsoleWrite(const std::string& bytes);  // CP437 bytes and escape sequences, as they are
+// With no local screen: a message for the sysop, written where a program started without a
+// terminal reports (standard error), and the line input, read from standard input.
+void ConsoleMessage(const std::string& text);
+std::string HeadlessReadLine(int maxLength);
 void FlushConsole();  // what ConsoleWrite gathered goes to the screen; before every wait
 
 // The line input behind CrtReadLine, on ReadKey and the local echo: printable characters are

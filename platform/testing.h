@@ -29,7 +29,10 @@ void SetConsolePresent(bool present);
 
 // Everything written to the local console since the last call (StdOut and Crt alike).
 std::string TakeConsoleOutput();
-// Lines read by CrtReadLine come from here, one per call, before the key queue is consulted.
+// The messages written to standard error while there was no console.
+std::string TakeMessageOutput();
+// Lines read by CrtReadLine come from here, one per call, before the key queue is consulted;
+// with no console they stand for standard input.
 void QueueConsoleLine(const std::string& line);
 
 // The clock. Delay and IdleWait advance it by the time they would have waited.

@@ -15,6 +15,12 @@ void SetCarrier(int com, bool present);
 void SetCts(int com, bool on);
 void SetLineAccepting(int com, bool accepting);    // false: the line takes nothing more for now
 
+// Opening the port then fails for this reason, as a missing descriptor or device would.
+void SetLineFailure(int com, const std::string& reason);
+// The caller's line named on the command line and the one a drop file handed over.
+std::string NamedCallersLine();
+std::string OfferedCallersLine();
+
 bool LineWasOpened(int com);
 bool LineDtr(int com);
 bool LineRts(int com);

@@ -85,7 +85,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 
-void ReadConfig(const std::string& argument, char& doorType) {
+void ReadConfig(const std::string& argument, char& doorType, bool selectDropFile) {
   const std::string path = UpperText(argument) == "LOCAL" ? ConfigFileName : argument;
   ConfigReader r;
   int err = platform::ReadWholeFile(path, r.Data);
@@ -113,23 +113,50 @@ void ReadConfig(const std::string& argument, char& doorType) {
   DoorConfig.LockedSpeed = UpperText(ReadTextLine(r, 25));
   DoorConfig.CtsFlowControl = UpperText(ReadTextLine(r, 255)).find("NO") == std::string::npos;
 
+  if (!selectDropFile) return;
   std::string dropFile;
   doorType = SelectDropFile(UpperText(DoorConfig.DropFileLine), dropFile);
   DoorConfig.DoorType = doorType;
   DoorConfig.DropFileLine = dropFile;
 }
 
-char SelectDropFile(const std::string& line, std::string& path) {
+char DoorTypeOfKeyword(const std::string& line) {
   struct Keyword {
     const char* Word;
     char Type;
   };
+  // In the order they are tested: the last one found wins. DOOR32, the drop file of today's
+  // socket doors, comes last so that a directory named for another package cannot hide it.
   static constexpr Keyword Keywords[] = {{"QBBS", '1'},    {"GAP", '2'},     {"PCB", '3'},
                                          {"GT", '4'},      {"GENESIS", '5'}, {"WILDCAT", '6'},
-                                         {"RBBS", '7'},    {"LYNX", '9'}};
+                                         {"RBBS", '7'},    {"LYNX", '9'},    {"DOOR32", '8'}};
   char type = '0';
   for (const Keyword& k : Keywords)
     if (line.find(k.Word) != std::string::npos) type = k.Type;
+  return type;
+}
+
+char DoorTypeOfDropFile(const std::string& path, const std::string& keyword) {
+  if (!keyword.empty()) return DoorTypeOfKeyword(UpperText(keyword));
+  std::size_t split = path.size();
+  while (split > 0 && !IsSeparator(path[split - 1])) --split;
+  const std::string name = UpperText(path.substr(split));
+  auto named = [&](const char* head, const char* tail) {
+    std::size_t h = std::char_traits<char>::length(head), t = std::char_traits<char>::length(tail);
+    return name.size() == h + 1 + t && name.compare(0, h, head) == 0 &&
+           name.compare(h + 1, t, tail) == 0;
+  };
+  if (name == "DOOR32.SYS") return '8';
+  if (name == "DOOR.SYS") return '2';
+  if (name == "PCBOARD.SYS") return '3';
+  if (name == "GTUSER.BBS") return '4';
+  if (named("DORINFO", ".DEF")) return '7';  // a node's DORINFO: the form that names any node
+  if (named("EXTINFO", ".QBS")) return '9';
+  return '0';  // CallInfo.BBS has two forms, and other names none: the keyword must say
+}
+
+char SelectDropFile(const std::string& line, std::string& path) {
+  const char type = DoorTypeOfKeyword(line);
 
   std::size_t split = line.size();
   while (split > 0 && !IsSeparator(line[split - 1])) --split;
@@ -152,6 +179,7 @@ char SelectDropFile(const std::string& line, std::string& path) {
     case '5':
     case '6': path = dir + "CallInfo.BBS"; break;
     case '7': path = dir + "DorInfo" + node + ".Def"; break;
+    case '8': path = dir + "Door32.Sys"; break;
     case '9': path = dir + "ExtInfo" + node + ".QBS"; break;
   }
   path = CutText(path, 79);

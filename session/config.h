@@ -17,13 +17,21 @@ struct DoorConfigRecord {
   int32_t IdleTimeout = 600;     // line 10, kept in seconds
   std::string LockedSpeed;       // line 11, text 25, upper case
   bool CtsFlowControl = true;    // line 12
-  char DoorType = '0';           // '1'..'9': the drop-file layout
+  char DoorType = '0';           // '1'..'9': the drop-file layout (8: DOOR32.SYS)
 };
 
 extern DoorConfigRecord DoorConfig;
 
-void ReadConfig(const std::string& argument, char& doorType);
+// selectDropFile false: the drop file was named on the command line, and line 5 is not used.
+void ReadConfig(const std::string& argument, char& doorType, bool selectDropFile = true);
 // Returns the door type and puts the drop file's path in path; ends the program on type 0.
 char SelectDropFile(const std::string& line, std::string& path);
+// The door type of the keyword found in an upper-cased text ('0' for none); the last of the
+// keywords in their test order wins.
+char DoorTypeOfKeyword(const std::string& line);
+// The layout of a drop file named on the command line: the keyword given with it, else its
+// file name (Door32.Sys, Door.Sys, PCBoard.Sys, GTUser.BBS, DorInfoN.Def, ExtInfoN.QBS);
+// '0' when neither tells.
+char DoorTypeOfDropFile(const std::string& path, const std::string& keyword);
 
 }  // namespace session

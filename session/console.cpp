@@ -32,12 +32,23 @@ constexpr int SequenceWaitMs = 50;
 constexpr int SequencePassMs = 10;
 constexpr int TypeAheadPasses = 64;  // poll steps that may bring in more typed-ahead bytes
 
+// A wait for the caller to take output (XOFF held, CTS low, a peer that does not read) ends as
+// a wait for a key does: at the idle time-out, counted from the last key wait, or when the
+// minutes run out. After that the call's time is up and no output waits again.
+bool OutputWaitOver() {
+  if (!DoorSession.OutputStalled &&
+      MinutesLeft(DoorSession.SessionStart, DoorSession.MinutesAllowed) == 0)
+    DoorSession.OutputStalled = true;
+  if (DoorSession.OutputStalled) DoorSession.MinutesRemaining = 0;
+  return DoorSession.OutputStalled;
+}
+
 // When the modem dropped clear-to-send since the last look, hold on until it is back; a lost
 // carrier ends the wait too, since a modem that hung up never raises CTS again.
 void WaitForClearToSend(int port) {
   uint8_t status = bbs::ComModemStatus(port);
   if (!(status & bbs::MsrDeltaCts)) return;
-  while (!(status & bbs::MsrCts) && (status & bbs::MsrCarrier)) {
+  while (!(status & bbs::MsrCts) && (status & bbs::MsrCarrier) && !OutputWaitOver()) {
     platform::IdleWait(IdlePassMs);
     status = bbs::ComModemStatus(port);
   }
@@ -89,8 +100,9 @@ int MillisecondsUntilTimeMoves() {
   return static_cast<int>(seconds) * 1000;
 }
 
-[[noreturn]] void PortFailed(int port) {
+[[noreturn]] void PortFailed(int port, const std::string& reason = "") {
   platform::StdOutLine("Unable to initialize Com" + std::to_string(port));
+  if (!reason.empty()) platform::StdOutLine(reason);
   platform::Halt(0);
 }
 
@@ -106,11 +118,9 @@ void SendChar(int port, bool echo, uint8_t c) {
     if (DoorConfig.CtsFlowControl) WaitForClearToSend(port);
     for (;;) {
       bool carrierGone = !CarrierPresent(port);
-      if (bbs::ComPutByte(port, c) || carrierGone) break;
       // A caller who reads nothing holds the output up only until the idle time-out: then
       // the byte is dropped, as with the carrier gone, and the waits that follow give up.
-      DoorSession.MinutesRemaining = MinutesLeft(DoorSession.SessionStart, DoorSession.MinutesAllowed);
-      if (DoorSession.MinutesRemaining == 0) break;
+      if (bbs::ComPutByte(port, c) || carrierGone || OutputWaitOver()) break;
       platform::IdleWait(IdlePassMs);
     }
   }
@@ -219,6 +229,7 @@ void PressAnyKey(int port, bool echo) {
 }
 
 int16_t MinutesLeft(int32_t start, int16_t allowed) {
+  if (DoorSession.OutputStalled) return 0;
   int32_t now = SecondsSinceMidnight();
   int32_t used = static_cast<int32_t>(std::lround(SecondsSince(start, now) / 60.0));
   int32_t left = allowed - used;
@@ -307,6 +318,9 @@ bool OpenComPort(int port) {
   ResetCallerScreen();  // nothing is known of the caller's screen until the door clears it
   if (!DoorSession.LocalMode) {
     if (!bbs::ComOpen(port, baud, 'N', 8, 1, ReceiveRingSize, TransmitRingSize, true)) PortFailed(port);
+    // The line behind the port (a descriptor, a connection, a device) could not be set up: no
+    // caller ever connected, so this is no loss of carrier.
+    if (std::string reason = platform::LineFailure(port); !reason.empty()) PortFailed(port, reason);
     if (!bbs::ComSetFlowControl(port, !DoorConfig.CtsFlowControl)) PortFailed(port);
   }
   return true;

@@ -4,7 +4,9 @@
 // that logs every run-time error in "Errors.Dat".
 #include "session/session.h"
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bbs/dropfiles.h"
 #include "bbs/serial.h"
@@ -12,6 +14,8 @@
 #include "lobby/listings.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
+#include "platform/hardware.h"
+#include "session/commandline.h"
 #include "session/config.h"
 #include "session/console.h"
 #include "session/menu.h"
@@ -94,7 +98,7 @@ void LocalLogin() {
   platform::StdOutLine("Local Playing Mode - Please enter your Full Name below!");
   platform::StdOutLine("");
   platform::StdOutText("Please Log-In: ");
-  std::string name = CutText(platform::CrtReadLine(25), 25);
+  std::string name = TrimNameEnd(CutText(platform::CrtReadLine(25), 25));
   if (IsBlankName(name)) StartUpStop("Local Play Aborted!", 0);
   DoorSession.UserName = CapitalizeName(name);
   DoorSession.IsSysop =
@@ -102,6 +106,19 @@ void LocalLogin() {
 }
 
 int DoorMain() {
+  std::vector<std::string> arguments;
+  for (int i = 1; i <= platform::ParamCount(); ++i) arguments.push_back(platform::ParamStr(i));
+  const CommandLineRecord commandLine = ParseCommandLine(arguments);
+  // Asked from a shell: answered on standard output before anything touches the screen.
+  if (commandLine.Help || commandLine.Version) {
+    const std::string text = commandLine.Help ? UsageText() : std::string(ProgramTitle) + "\n";
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    return 0;
+  }
+  // Named before the local screen is chosen, which must not be the caller's line.
+  if (commandLine.Valid && !commandLine.Line.empty()) platform::NameCallersLine(commandLine.Line);
+
   bbs::ComInit();
   ReplacedExitProc = platform::ExitProc;
   platform::ExitProc = ErrorExitHandler;
@@ -113,16 +130,18 @@ int DoorMain() {
   store::NewGameState();
   platform::CrtClrScr();
 
-  if (platform::ParamCount() != 1) {
+  if (!commandLine.Valid) {
+    if (!commandLine.Problem.empty()) platform::StdOutLine(commandLine.Problem);
     platform::StdOutLine("Syntax:  LexiDoor [Lexicade.Cfg | Local]");
     platform::Delay(500);
     platform::Halt(0);
   }
-  const std::string argument = platform::ParamStr(1);
+  const std::string& argument = commandLine.Argument;
+  const bool dropFileNamed = !commandLine.DropFile.empty();
   char doorType = '0';
   if (UpperText(argument) == "LOCAL") {
     s.LocalMode = true;
-    ReadConfig(argument, doorType);
+    ReadConfig(argument, doorType, !dropFileNamed);
     LocalLogin();
     s.ConnectSpeed = "Local";
     s.UserLocation = "(Local Mode)";
@@ -130,7 +149,17 @@ int DoorMain() {
     s.SessionStart = SecondsSinceMidnight();
     s.MinutesAllowed = 60;
   } else {
-    ReadConfig(argument, doorType);
+    ReadConfig(argument, doorType, !dropFileNamed);
+    if (dropFileNamed) {
+      doorType = DoorTypeOfDropFile(commandLine.DropFile, commandLine.DropKeyword);
+      if (doorType == '0') {
+        platform::StdOutLine("Cannot tell the layout of " + commandLine.DropFile +
+                             "!  Name its BBS: --dropfile PATH,KEYWORD");
+        platform::Halt(1);
+      }
+      DoorConfig.DoorType = doorType;
+      DoorConfig.DropFileLine = commandLine.DropFile;
+    }
     bbs::ReadDropFile(doorType, DoorConfig.DropFileLine);
     // An empty line 11 locks no speed, like NO or NONE.
     if (!s.LocalMode && !DoorConfig.LockedSpeed.empty() && DoorConfig.LockedSpeed[0] != 'N')

@@ -25,6 +25,9 @@ struct DoorSessionRecord {
   int16_t MinutesRemaining = 0;
   int32_t IdleSince = 0;       // seconds since midnight
   bool GamesChanged = false;
+  // The caller stopped taking output for longer than the idle time-out (or past the end of his
+  // minutes): the time is up for the rest of the call, so nothing waits on him again.
+  bool OutputStalled = false;
 };
 
 extern DoorSessionRecord DoorSession;

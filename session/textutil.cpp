@@ -148,6 +148,12 @@ std::string TrimRightAndNuls(const std::string& text) {
   return out;
 }
 
+std::string TrimNameEnd(const std::string& text) {
+  std::size_t n = text.size();
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t' || text[n - 1] == '\0')) --n;
+  return text.substr(0, n);
+}
+
 std::string UpperText(const std::string& text) { return EditString(text, EditUpperCase); }
 
 std::string CapitalizeName(const std::string& text) {

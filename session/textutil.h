@@ -20,6 +20,8 @@ std::string EditString(const std::string& text, uint16_t flags);
 bool QuoteState(char c, char& quote);
 std::string RemoveBlanks(const std::string& text);
 std::string TrimRightAndNuls(const std::string& text);
+// A name as a player is known by: trailing blanks, tabs and NULs in any mix removed.
+std::string TrimNameEnd(const std::string& text);
 std::string UpperText(const std::string& text);
 std::string CapitalizeName(const std::string& text);
 void SwapText(std::string& a, std::string& b);

@@ -148,6 +148,9 @@ uint8_t ReadKey() {
   }
 }
 
-std::string CrtReadLine(int maxLength) { return EditLine(maxLength); }
+std::string CrtReadLine(int maxLength) {
+  if (TerminalInput() < 0) return HeadlessReadLine(maxLength);
+  return EditLine(maxLength);
+}
 
 }  // namespace platform

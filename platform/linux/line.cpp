@@ -18,6 +18,7 @@
 #include "platform/hardware.h"
 #include "platform/line.h"
 #include "platform/linux/lines.h"
+#include "platform/linux/terminal.h"
 #include "platform/linux/waitsources.h"
 #include "platform/localconsole.h"
 #include "platform/signals.h"
@@ -37,6 +38,7 @@ constexpr int DeviceModemPollMs = 250;
 
 std::array<LinuxLine, LineCount + 1> lines;
 bool exitFlushRegistered = false;
+std::string namedLine, offeredLine;
 
 LinuxLine* LineOf(int com) { return com >= 1 && com <= LineCount ? &lines[com] : nullptr; }
 
@@ -51,6 +53,8 @@ void LoseCarrier(LinuxLine& l) {
   l.Connected = false;
   l.Outgoing.clear();
   TelnetEnd(l);
+  RestoreLineMode(l.In);
+  RestoreLineMode(l.Out);
   CloseLineDescriptors(l);
   UpdateHangupClaim();
 }
@@ -138,30 +142,61 @@ void Note(int com, const std::string& text) {
 
 }  // namespace
 
+std::string ChosenLineSetting(int com) {
+  if (!namedLine.empty()) return namedLine;
+  std::string name = "LEXIDOOR_COM" + std::to_string(com);
+  if (const char* env = std::getenv(name.c_str()); env != nullptr) return env;
+  return offeredLine;
+}
+
+bool LineDescriptorsOf(int com, int fd) {
+  LinuxLine* l = LineOf(com);
+  return l != nullptr && l->Connected &&
+         (SameFileOrTerminal(fd, l->In) || SameFileOrTerminal(fd, l->Out));
+}
+
+void NameCallersLine(const std::string& setting) { namedLine = setting; }
+void OfferCallersLine(const std::string& setting) { offeredLine = setting; }
+
+std::string LineFailure(int com) {
+  LinuxLine* l = LineOf(com);
+  return l != nullptr ? l->Failure : std::string();
+}
+
 void LineOpen(int com) {
   LinuxLine* l = LineOf(com);
   if (l == nullptr || l->Opened) return;
   l->Opened = true;
   l->Com = com;
-  std::string name = "LEXIDOOR_COM" + std::to_string(com);
-  const char* env = std::getenv(name.c_str());
-  std::string setting = env != nullptr ? env : "/dev/ttyS" + std::to_string(com - 1);
+  std::string setting = ChosenLineSetting(com);
+  if (setting.empty()) setting = "/dev/ttyS" + std::to_string(com - 1);
+  // The reason is kept for the console layer, which reports the port it could not open.
   if (!ParseLineSetting(setting, *l)) {
-    Note(com, name + "=" + setting + " names no line");
+    l->Failure = setting + " names no line";
     return;
   }
-  std::string reason;
-  if (!ConnectLine(*l, reason)) {
-    Note(com, reason);
+  if (!ConnectLine(*l, l->Failure)) {
+    if (l->Failure.empty()) l->Failure = setting + ": cannot be opened";
     return;
   }
+  l->Failure.clear();
   l->Connected = true;
+  // The sysop's screen is never the caller's own terminal (a BBS that runs the door on a
+  // pseudo-terminal makes it the door's controlling terminal as well).
+  ReleaseConsoleIfSame(l->In);
+  ReleaseConsoleIfSame(l->Out);
+  if (l->Kind == LineKind::Stdio || l->Kind == LineKind::Descriptor) {
+    MakeLineRaw(l->In);
+    if (l->Out != l->In) MakeLineRaw(l->Out);
+  }
   if (l->Telnet && !TelnetAvailable()) Note(com, "built without libtelnet; telnet is not spoken");
   TelnetStart(*l);
   Flush(*l);
   if (l->Kind == LineKind::Device) l->DeviceModem = ReadDeviceModemBits(*l);
   UpdateHangupClaim();
   if (!exitFlushRegistered) {
+    // After the line modes' restoring was registered: atexit runs the other way round, so the
+    // last bytes go out before a terminal line gets its modes back.
     exitFlushRegistered = true;
     std::atexit(FlushAtExit);
   }

@@ -164,6 +164,7 @@ bool OpenDevice(LinuxLine& line, std::string& reason) {
     close(fd);
     return false;
   }
+  RememberLineMode(fd, t);
   cfmakeraw(&t);
   // The door watches carrier and CTS itself, from the modem lines.
   t.c_cflag |= CLOCAL | CREAD;

@@ -6,6 +6,8 @@
 #include <deque>
 #include <string>
 
+struct termios;
+
 namespace platform {
 
 enum class LineKind { Stdio, Descriptor, Listen, Connect, Device };
@@ -27,7 +29,24 @@ struct LinuxLine {
   bool Dtr = false;
   void* TelnetState = nullptr;
   bool AfterCr = false;          // telnet: a NUL or LF right after CR is dropped
+  std::string Failure;           // why the line could not be set up
 };
+
+// The setting of COM n's line: the one named on the command line, else LEXIDOOR_COMn, else the
+// one the drop file handed over; empty when none names it (the port then uses /dev/ttyS(n-1)).
+std::string ChosenLineSetting(int com);
+// Whether COM n's line is set up and one of its descriptors is the same file as fd.
+bool LineDescriptorsOf(int com, int fd);
+// Whether fd is the same file (for terminals: the same device) as one of the caller's lines,
+// whether or not the line is set up yet.
+bool IsCallersLine(int fd);
+bool SameFileOrTerminal(int a, int b);
+// A line that is a terminal: raw while the door runs; its modes are put back by
+// RestoreLineMode (the line is let go) and RestoreLineModes (every way out; signal-safe).
+void MakeLineRaw(int fd);
+void RememberLineMode(int fd, const struct termios& mode);
+void RestoreLineMode(int fd);
+void RestoreLineModes();
 
 // Splits LEXIDOOR_COMn (unset: /dev/ttyS(n-1)) into the line's kind, place and telnet flag.
 bool ParseLineSetting(const std::string& value, LinuxLine& line);

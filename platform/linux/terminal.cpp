@@ -16,6 +16,7 @@
 
 #include "platform/dos.h"
 #include "platform/localconsole.h"
+#include "platform/linux/lines.h"
 #include "platform/linux/waitsources.h"
 
 namespace platform {
@@ -104,18 +105,22 @@ void TerminalExitHandler() {
     TerminalWrite(reset.data(), reset.size());
   }
   RestoreTerminal();
+  // The caller's line gets its modes back at exit, after its last bytes went out.
 }
 }  // namespace
 
 bool TerminalOpen() {
   if (!opened) {
     opened = true;
-    if (!StdioIsCallersLine() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    // The caller's own terminal is never the sysop's screen: under a BBS that runs the door
+    // on a pseudo-terminal, /dev/tty is the caller's line too.
+    if (!StdioIsCallersLine() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) &&
+        !IsCallersLine(STDIN_FILENO) && !IsCallersLine(STDOUT_FILENO)) {
       inputFd = STDIN_FILENO;
       outputFd = STDOUT_FILENO;
     } else {
       int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-      if (fd >= 0 && isatty(fd)) {
+      if (fd >= 0 && isatty(fd) && !IsCallersLine(fd)) {
         inputFd = outputFd = fd;
         ownDescriptor = true;
       } else if (fd >= 0) {
@@ -140,6 +145,13 @@ void TerminalGone() {
   RestoreTerminal();
   if (ownDescriptor && inputFd >= 0) close(inputFd);
   inputFd = outputFd = -1;
+}
+
+void ReleaseConsoleIfSame(int fd) {
+  if (!opened || inputFd < 0) return;
+  if (!SameFileOrTerminal(fd, inputFd) && !SameFileOrTerminal(fd, outputFd)) return;
+  gathered.clear();  // meant for the sysop, not for the caller
+  TerminalGone();
 }
 
 void TerminalWrite(const char* bytes, unsigned long count) {
@@ -176,6 +188,7 @@ void RestoreTerminal() {
 
 void RestoreTerminalFromSignal() {
   if (rawMode && inputFd >= 0) tcsetattr(inputFd, TCSANOW, &savedMode);
+  RestoreLineModes();
 }
 
 void InstallTerminalExitHandler() {

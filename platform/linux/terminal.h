@@ -10,6 +10,8 @@ bool TerminalOpen();
 int TerminalInput();   // -1 when there is no console
 bool TerminalUtf8();   // the terminal shows UTF-8: the door's upper half is converted
 void TerminalGone();   // the terminal hung up or closed: no console from now on
+// The caller's line turned out to be the console's terminal: no console from now on.
+void ReleaseConsoleIfSame(int fd);
 // Gathered and written in one go when about 4 KB are waiting or at TerminalFlush, which every
 // wait calls first: the sysop's screen costs a system call per burst, not per byte.
 void TerminalWrite(const char* bytes, unsigned long count);

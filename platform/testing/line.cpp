@@ -24,16 +24,33 @@ struct TestLine {
   bool Rts = false;
   uint32_t Baud = 0;
   uint8_t Frame = 0;
+  std::string Failure;  // set by the test: the line cannot be set up
+  std::string FailureReported;
 };
 
 std::array<TestLine, LineCount + 1> lines;
+std::string namedLine, offeredLine;
 
 TestLine* LineOf(int com) { return com >= 1 && com <= LineCount ? &lines[com] : nullptr; }
 
 }  // namespace
 
 void LineOpen(int com) {
-  if (TestLine* l = LineOf(com)) l->Opened = true;
+  if (TestLine* l = LineOf(com)) {
+    l->Opened = true;
+    if (!l->Failure.empty()) {
+      l->FailureReported = l->Failure;
+      l->Carrier = false;  // nobody is there
+    }
+  }
+}
+
+void NameCallersLine(const std::string& setting) { namedLine = setting; }
+void OfferCallersLine(const std::string& setting) { offeredLine = setting; }
+
+std::string LineFailure(int com) {
+  TestLine* l = LineOf(com);
+  return l != nullptr ? l->FailureReported : std::string();
 }
 
 void LineModemControl(int com, bool dtr, bool rts) {
@@ -91,6 +108,8 @@ namespace testing {
 
 void ResetLines() {
   lines = {};
+  namedLine.clear();
+  offeredLine.clear();
   ResetUarts();
 }
 
@@ -127,6 +146,13 @@ void SetLineAccepting(int com, bool accepting) {
     ServiceUarts();
   }
 }
+
+void SetLineFailure(int com, const std::string& reason) {
+  if (TestLine* l = LineOf(com)) l->Failure = reason;
+}
+
+std::string NamedCallersLine() { return namedLine; }
+std::string OfferedCallersLine() { return offeredLine; }
 
 bool LineWasOpened(int com) { return LineOf(com) != nullptr && LineOf(com)->Opened; }
 bool LineDtr(int com) { return LineOf(com) != nullptr && LineOf(com)->Dtr; }

@@ -19,6 +19,7 @@ std::deque<uint8_t> keys;
 std::size_t keysTypedAhead = 0;  // the first keys of the queue, typed before the door asked
 std::deque<std::string> lines;
 std::string output;
+std::string messages;  // what went to standard error with no console
 bool consolePresent = true;
 
 // A door that polls for keys the script will never give would spin for ever: after a
@@ -45,6 +46,17 @@ void ConsoleWrite(const std::string& bytes) {
 void FlushConsole() {}  // captured at once
 
 bool LocalConsolePresent() { return consolePresent; }
+
+void ConsoleMessage(const std::string& text) { messages += text; }
+
+std::string HeadlessReadLine(int maxLength) {
+  if (lines.empty()) return "";
+  std::string line = lines.front();
+  lines.pop_front();
+  if (maxLength >= 0 && line.size() > static_cast<std::size_t>(maxLength))
+    line.resize(static_cast<std::size_t>(maxLength));
+  return line;
+}
 
 bool KeyPressed() {
   if (consolePresent && !keys.empty()) return true;
@@ -79,6 +91,7 @@ void DiscardKeys() {
 }
 
 std::string CrtReadLine(int maxLength) {
+  if (!consolePresent) return HeadlessReadLine(maxLength);
   if (lines.empty()) return EditLine(maxLength);
   std::string line = lines.front();
   lines.pop_front();
@@ -95,6 +108,7 @@ void Reset() {
   keysTypedAhead = 0;
   lines.clear();
   output.clear();
+  messages.clear();
   consolePresent = true;
   KeyActivity();
   ResetCrt();
@@ -131,6 +145,12 @@ std::string TakeConsoleOutput() {
 }
 
 void QueueConsoleLine(const std::string& line) { lines.push_back(line); }
+
+std::string TakeMessageOutput() {
+  std::string taken;
+  taken.swap(messages);
+  return taken;
+}
 
 void SetRandomSeed(uint32_t seed) { SetSeed(seed, true); }
 

@@ -10,6 +10,7 @@
 
 #include "platform/dos.h"
 #include "platform/testing.h"
+#include "platform/testing_line.h"
 #include "session/session.h"
 #include "session/textutil.h"
 #include "tests/support/files.h"
@@ -203,7 +204,7 @@ TEST_F(DropFiles, GtWordStream) {
   const Case cases[] = {
       {"\x01JOHN SMITH PW 2400 ANSI X 60", "JOHN SMITH", "2400", false, true, 60},
       {"\n  mary jones 3 LOCAL MONO 9 45 more", "mary jones", "LOCAL", true, false, 45},
-      {"?JOHN  SMITH 14400 A Z 30", "JOHN ", "14400", false, true, 30},
+      {"?JOHN  SMITH 14400 A Z 30", "JOHN", "14400", false, true, 30},
       {"?JOHN SMITH PW  2400   ANSI X 6O", "JOHN SMITH", "2400", false, true, 0},
   };
   for (const Case& c : cases) {
@@ -286,6 +287,7 @@ TEST_F(DropFiles, MissingFileMessagesEndWithCodeZero) {
       {'5', "CALLINFO.BBS", "CALLINFO.BBS File NOT Found!\r\n"},
       {'6', "CALLINFO.BBS", "CALLINFO.BBS File NOT Found!\r\n"},
       {'9', "EXTINFO1.QBS", "Cannot find EXTINFO1.QBS file!\r\n"},
+      {'8', "NODE/DOOR32.SYS", "NODE/DOOR32.SYS File NOT Found!\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -321,6 +323,143 @@ TEST_F(DropFiles, MalformedFilesAreRunTimeErrors) {
     } catch (const platform::testing::HaltException& e) {
       EXPECT_EQ(e.Code, c.code);
       EXPECT_NE(e.ErrorAddress, 0u) << "a run-time error, not an orderly stop";
+    }
+  }
+}
+
+// The eleven lines of DOOR32.SYS: comm type, handle, baud, BBS software, user record, real
+// name, handle (alias), security level, minutes left, emulation, node.
+std::vector<std::string> Door32(const std::string& comm = "2", const std::string& handle = "5",
+                                const std::string& real = "Ann Lee", const std::string& alias = "annie",
+                                const std::string& minutes = "42", const std::string& emulation = "1") {
+  return {comm, handle, "38400", "Mystery BBS 1.12 for Linux and more", "17", real, alias, "20",
+          minutes, emulation, "3"};
+}
+
+TEST_F(DropFiles, Door32Sys) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::string name, speed, line;  // line: the caller's line the file hands over
+    bool local, ansi;
+    int minutes;
+  };
+  const Case cases[] = {
+      {"telnet socket", Door32(), "Ann Lee", "38400", "fd:5,telnet", false, true, 42},
+      {"serial handle", Door32("1", "7"), "Ann Lee", "38400", "fd:7", false, true, 42},
+      {"local call", Door32("0", "0"), "Ann Lee", "Local", "", true, true, 42},
+      {"unknown comm type", Door32("3", "9"), "Ann Lee", "38400", "", false, true, 42},
+      {"no real name: the handle", Door32("2", "5", "", "annie"), "annie", "38400", "fd:5,telnet",
+       false, true, 42},
+      {"blank real name", Door32("2", "5", "   ", "annie"), "annie", "38400", "fd:5,telnet", false,
+       true, 42},
+      {"ASCII", Door32("2", "5", "Ann Lee", "x", "42", "0"), "Ann Lee", "38400", "fd:5,telnet",
+       false, false, 42},
+      {"emulation above ANSI", Door32("2", "5", "Ann Lee", "x", "42", "4"), "Ann Lee", "38400",
+       "fd:5,telnet", false, true, 42},
+      {"number lines with blanks after", Door32("2 ", " 6 ", "Ann Lee", "x", "9 left", "1 ANSI"),
+       "Ann Lee", "38400", "fd:6,telnet", false, true, 9},
+      {"long real name cut", Door32("2", "5", "Bartholomew Fitzwilliamson-Smythe"),
+       "Bartholomew Fitzwilliamso", "38400", "fd:5,telnet", false, true, 42},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorSession = {};
+    platform::testing::ResetLines();
+    WriteBytes("door32.sys", DosLines(c.lines));
+    ASSERT_EQ(Read('8', "DOOR32.SYS"), -1)
+        << "found whatever its case";
+    EXPECT_EQ(DoorSession.UserName, c.name);
+    EXPECT_EQ(DoorSession.UserLocation, "Mystery BBS 1.12 for Linu");
+    EXPECT_EQ(DoorSession.ConnectSpeed, c.speed);
+    EXPECT_EQ(DoorSession.LocalMode, c.local);
+    EXPECT_EQ(DoorSession.AnsiGraphics, c.ansi);
+    EXPECT_EQ(DoorSession.MinutesAllowed, c.minutes);
+    EXPECT_EQ(platform::testing::OfferedCallersLine(), c.line);
+  }
+}
+
+TEST_F(DropFiles, Door32SysEndingEarlyOrMalformed) {
+  std::vector<std::string> tenLines = Door32();
+  tenLines.resize(10);
+  std::string noLastLineEnd = DosLines(tenLines);
+  noLastLineEnd.resize(noLastLineEnd.size() - 2);
+  ASSERT_EQ((WriteBytes("Door32.Sys", noLastLineEnd), Read('8', "Door32.Sys")), -1)
+      << "the node line is not needed";
+  EXPECT_TRUE(DoorSession.AnsiGraphics);
+
+  std::vector<std::string> nineLines = Door32();
+  nineLines.resize(9);
+  struct Case { const char* what; std::string bytes; int code; };
+  const Case cases[] = {
+      {"no emulation line", DosLines(nineLines), 100},
+      {"comm type not a number", DosLines(Door32("telnet")), 106},
+      {"minutes not a number", DosLines(Door32("2", "5", "Ann", "a", "lots")), 106},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("Door32.Sys", c.bytes);
+    try {
+      bbs::ReadDropFile('8', "Door32.Sys");
+      ADD_FAILURE() << "read on";
+    } catch (const platform::testing::HaltException& e) {
+      EXPECT_EQ(e.Code, c.code);
+      EXPECT_NE(e.ErrorAddress, 0u);
+    }
+  }
+}
+
+TEST_F(DropFiles, NamesAreTrimmedOfTrailingBlanksAndNuls) {
+  std::vector<std::string> doorSys = DoorSys();
+  doorSys[9] = "ANN LEE  \t ";
+  struct Case { const char* what; char type; std::string name, bytes, expected; };
+  const Case cases[] = {
+      {"Door.Sys", '2', "Door.Sys", DosLines(doorSys), "ANN LEE"},
+      {"DORINFO with no last name", '1', "Dorinfo1.Def", DosLines(Dorinfo("COM1", "ANN", "")), "ANN"},
+      {"PCBoard single name", '3', "PCBoard.Sys", Pcboard("ANN"), "ANN"},
+      {"Lynx NULs and blanks", '9', "ExtInfo1.QBS",
+       Record(177, {{0, std::string("ANN LEE \0 \0", 12)}, {40, Int16(2400)}}), "ANN LEE"},
+      {"DOOR32 real name", '8', "Door32.Sys", DosLines(Door32("2", "5", "Ann Lee   ")), "Ann Lee"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(c.name, c.bytes);
+    ASSERT_EQ(Read(c.type, c.name), -1);
+    EXPECT_EQ(DoorSession.UserName, c.expected);
+  }
+}
+
+TEST_F(DropFiles, ADropFileThatGivesNoNameLogsNobodyIn) {
+  std::vector<std::string> doorSys = DoorSys();
+  doorSys[9] = "";
+  std::vector<std::string> blankDoorSys = DoorSys();
+  blankDoorSys[9] = "    ";
+  struct Case { const char* what; char type; std::string name, bytes; };
+  const Case cases[] = {
+      {"empty Door.Sys line 10", '2', "Door.Sys", DosLines(doorSys)},
+      {"blank Door.Sys line 10", '2', "Door.Sys", DosLines(blankDoorSys)},
+      {"DORINFO without names", '1', "Dorinfo1.Def", DosLines(Dorinfo("COM1", "", ""))},
+      {"all-blank PCBoard name", '3', "PCBoard.Sys", Pcboard("")},
+      {"all-NUL Lynx name", '9', "ExtInfo1.QBS", Record(177, {{40, Int16(2400)}})},
+      {"CallInfo blank name", '6', "CallInfo.BBS", DosLines([] {
+         std::vector<std::string> lines = CallInfo();
+         lines[0] = " ";
+         return lines;
+       }())},
+      {"DOOR32 neither name", '8', "Door32.Sys", DosLines(Door32("2", "5", "", " "))},
+  };
+  for (bool console : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (console ? "" : ", no console"));
+      platform::testing::SetConsolePresent(console);
+      platform::testing::TakeConsoleOutput();
+      platform::testing::TakeMessageOutput();
+      WriteBytes(c.name, c.bytes);
+      EXPECT_EQ(Read(c.type, c.name), 0);
+      const std::string message = c.name + " gives no User Name!\r\n";
+      EXPECT_EQ(platform::testing::TakeConsoleOutput(), console ? message : "");
+      EXPECT_EQ(platform::testing::TakeMessageOutput(), console ? "" : message)
+          << "standard error, when nobody sees the screen";
     }
   }
 }

@@ -277,12 +277,16 @@ class RemoteCall(unittest.TestCase):
         cases = [("listen:99999", "listen:99999: expected [HOST:]PORT"),
                  ("listen:127.0.0.1:0", "listen:127.0.0.1:0: expected [HOST:]PORT"),
                  ("connect:127.0.0.1:65536", "connect:127.0.0.1:65536: expected HOST:PORT"),
-                 ("fd:", "LEXIDOOR_COM1=fd: names no line")]
+                 ("fd:", "fd: names no line"),
+                 ("fd:77", "fd:77: Bad file descriptor")]
         for line, reason in cases:
             with self.subTest(line=line):
                 local = self.start(line)
                 self.assertEqual(local.wait_exit(), 0)
-                self.assertIn("Com1: " + reason, local.text())
+                # No caller ever connected: the port is reported, with the reason, and no
+                # carrier is said to be lost.
+                self.assertIn("Unable to initialize Com1\n" + reason + "\n", local.text())
+                self.assertNotIn("Loss of Carrier", local.text())
                 local.close()
 
     def test_door_calls_out_to_its_caller(self):

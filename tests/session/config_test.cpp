@@ -251,12 +251,41 @@ TEST(SelectDropFile, KeywordsDirectoriesAndNodes) {
       {"C:\\LYNX\\EXTINFO2.QBS", '9', "C:\\LYNX\\ExtInfo2.QBS"},
       {"/BBS/LYNX/NODE4", '9', "/BBS/LYNX/ExtInfo4.QBS"},
       {"RBBSLYNX", '9', "ExtInfoX.QBS"},
+      {"/BBS/NODE1/DOOR32.SYS", '8', "/BBS/NODE1/Door32.Sys"},
+      {"/BBS/NODE1/DOOR32", '8', "/BBS/NODE1/Door32.Sys"},
+      // Tested after the others, so DOOR32 wins over a package named in the directory.
+      {"/GT/RBBS/LYNX/DOOR32.SYS", '8', "/GT/RBBS/LYNX/Door32.Sys"},
+      {"/DOOR32/NODE1/DOOR.SYS", '8', "/DOOR32/NODE1/Door32.Sys"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     std::string path;
     EXPECT_EQ(SelectDropFile(c.line, path), c.type);
     EXPECT_EQ(path, c.path);
+  }
+}
+
+TEST(SelectDropFile, LayoutOfADropFileNamedOnTheCommandLine) {
+  struct Case {
+    const char* path;
+    const char* keyword;
+    char type;
+  };
+  const Case cases[] = {
+      {"/bbs/node1/door32.sys", "", '8'},  {"/bbs/node1/DOOR32.SYS", "", '8'},
+      {"C:\\BBS\\Door.Sys", "", '2'},     {"pcboard.sys", "", '3'},
+      {"/bbs/GTUSER.BBS", "", '4'},        {"/bbs/dorinfo1.def", "", '7'},
+      {"/bbs/DORINFO3.DEF", "", '7'},      {"/bbs/extinfo2.qbs", "", '9'},
+      // The keyword says what the name cannot, and wins over the name.
+      {"/bbs/callinfo.bbs", "", '0'},      {"/bbs/callinfo.bbs", "genesis", '5'},
+      {"/bbs/callinfo.bbs", "WILDCAT", '6'}, {"/bbs/dorinfo1.def", "qbbs", '1'},
+      {"/bbs/drop.txt", "door32", '8'},    {"/bbs/drop.txt", "", '0'},
+      {"/bbs/dorinfo12.def", "", '0'},     {"/door32.sys/info", "", '0'},
+      {"/bbs/door.sys", "nonsense", '0'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + "," + c.keyword);
+    EXPECT_EQ(DoorTypeOfDropFile(c.path, c.keyword), c.type);
   }
 }
 

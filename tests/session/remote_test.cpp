@@ -293,3 +293,72 @@ TEST_F(RemoteTest, TimeUpWhileTheMenuWaits) {
   EXPECT_NE(sent.find("\x1b[22;1HYour Time is Up!  You will be able to play again tomorrow.\n\r \n\r"),
             std::string::npos);
 }
+
+TEST_F(RemoteTest, PortWhoseLineCannotBeSetUpSaysWhyAndIsNoCarrierLoss) {
+  for (bool console : {true, false}) {
+    SCOPED_TRACE(console ? "console" : "no console");
+    platform::testing::ResetLines();
+    platform::testing::SetLineFailure(Port, "fd:77: Bad file descriptor");
+    platform::testing::SetConsolePresent(console);
+    TakeConsoleOutput();
+    platform::testing::TakeMessageOutput();
+    EXPECT_EQ(ExitCodeOf([] { OpenComPort(Port); }), 0);
+    const std::string message = "Unable to initialize Com2\r\nfd:77: Bad file descriptor\r\n";
+    EXPECT_EQ(TakeConsoleOutput(), console ? message : "");
+    EXPECT_EQ(platform::testing::TakeMessageOutput(), console ? "" : message);
+    bbs::ComClose(Port, false);
+  }
+}
+
+// A caller who stops taking output is waited for as long as one who stops typing: the idle
+// time-out (600 s here) after the last key wait began, and then the time is up for good.
+TEST_F(RemoteTest, WaitForRoomToSendEndsAtTheIdleTimeout) {
+  struct Case {
+    const char* what;
+    bool cts;          // CTS flow control (else XON/XOFF)
+    void (*hold)();    // how the caller stops taking output
+  };
+  const Case cases[] = {
+      {"XOFF held", false, [] { FeedLine(Port, "\x13"); }},
+      {"CTS low", true, [] { platform::testing::SetCts(Port, false); }},
+      {"peer does not read", false, [] { platform::testing::SetLineAccepting(Port, false); }},
+  };
+  const std::string screen(6000, 'x');  // more than the transmit ring holds
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::testing::ResetLines();
+    DoorSession.OutputStalled = false;
+    support::BeginHourLongCall();
+    DoorConfig.CtsFlowControl = c.cts;
+    Open();
+    DoorSession.IdleSince = SecondsSinceMidnight();
+    c.hold();
+    const uint32_t start = platform::testing::ClockMillisecondsSinceMidnight();
+    SendText(Port, false, screen);
+    const uint32_t waited = platform::testing::ClockMillisecondsSinceMidnight() - start;
+    EXPECT_GT(waited, 600u * 1000);
+    EXPECT_LT(waited, 605u * 1000);
+    EXPECT_EQ(DoorSession.MinutesRemaining, 0);
+    // Nothing waits on this caller again: a key wait returns at once, and so does more output.
+    const uint32_t after = platform::testing::ClockMillisecondsSinceMidnight();
+    EXPECT_EQ(GetKey(Port, false), 0);
+    SendText(Port, false, screen);
+    EXPECT_LT(platform::testing::ClockMillisecondsSinceMidnight() - after, 1000u);
+    EXPECT_EQ(MinutesLeft(DoorSession.SessionStart, DoorSession.MinutesAllowed), 0);
+    CloseComPort(Port);
+  }
+}
+
+TEST_F(RemoteTest, WaitForRoomToSendEndsWhenTheMinutesRunOut) {
+  DoorConfig.CtsFlowControl = false;
+  Open();
+  DoorSession.SessionStart = SecondsSinceMidnight() - 59 * 60;  // a minute left
+  DoorSession.IdleSince = SecondsSinceMidnight();
+  FeedLine(Port, "\x13");
+  const uint32_t start = platform::testing::ClockMillisecondsSinceMidnight();
+  SendText(Port, false, std::string(6000, 'x'));
+  const uint32_t waited = platform::testing::ClockMillisecondsSinceMidnight() - start;
+  EXPECT_GT(waited, 29u * 1000);  // 59.5 minutes count as 60
+  EXPECT_LT(waited, 91u * 1000);
+  EXPECT_EQ(DoorSession.MinutesRemaining, 0);
+}

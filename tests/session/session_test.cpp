@@ -11,6 +11,7 @@
 #include "platform/dos.h"
 #include "platform/testing.h"
 #include "platform/testing_line.h"
+#include "session/commandline.h"
 #include "session/config.h"
 #include "sessionfixture.h"
 
@@ -66,6 +67,123 @@ TEST_F(EntryTest, NotExactlyOneArgumentGivesTheSyntax) {
     std::string out = TakeConsoleOutput();
     EXPECT_NE(out.find("Syntax:  LexiDoor [Lexicade.Cfg | Local]\r\n"), std::string::npos);
     EXPECT_EQ(out.find("Welcome"), std::string::npos);
+  }
+}
+
+TEST_F(EntryTest, HelpAndVersionAnswerOnStandardOutputAndTouchNothingElse) {
+  struct Case { std::vector<std::string> args; const char* starts; };
+  const Case cases[] = {
+      {{"--version"}, "Lexicade v3.0f\n"}, {{"-V"}, "Lexicade v3.0f\n"},
+      {{"LOCAL", "--version"}, "Lexicade v3.0f\n"}, {{"--help"}, "Usage:  lexidoor "},
+      {{"-h"}, "Usage:  lexidoor "}, {{"a", "b", "--help"}, "Usage:  lexidoor "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ::testing::internal::CaptureStdout();
+    const int code = Run(c.args);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out.rfind(c.starts, 0), 0u) << out;
+    EXPECT_EQ(TakeConsoleOutput(), "") << "the screen is not cleared for a question from a shell";
+  }
+  ::testing::internal::CaptureStdout();
+  Run({"--help"});
+  const std::string help = ::testing::internal::GetCapturedStdout();
+  for (const char* part : {"--dropfile PATH[,KEYWORD]", "--line VALUE", "LEXIDOOR_COM1", "Exit codes:"})
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+}
+
+TEST_F(EntryTest, BadOptionsGiveTheSyntaxSaying) {
+  struct Case { std::vector<std::string> args; const char* problem; };
+  const Case cases[] = {
+      {{"--line"}, "The option --line needs a value\r\n"},
+      {{"LOCAL", "--dropfile"}, "The option --dropfile needs a value\r\n"},
+      {{"--line=", "LOCAL"}, "The option --line needs a value\r\n"},
+      {{"--colour", "LOCAL"}, "Unknown option: --colour\r\n"},
+      {{"--line", "fd:5", "a", "b"}, ""},
+      {{"--line", "fd:5"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1 % c.args.size()]);
+    EXPECT_EQ(Run(c.args), 0);
+    const std::string out = TakeConsoleOutput();
+    EXPECT_NE(out.find(std::string(c.problem) + "Syntax:  LexiDoor [Lexicade.Cfg | Local]\r\n"),
+              std::string::npos) << out;
+  }
+}
+
+TEST(CommandLine, OptionsAroundTheOneArgument) {
+  struct Case {
+    std::vector<std::string> args;
+    bool valid;
+    const char* argument;
+    const char* dropFile;
+    const char* keyword;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"LOCAL"}, true, "LOCAL", "", "", ""},
+      {{"--line", "fd:5,telnet", "/bbs/Lexicade.Cfg"}, true, "/bbs/Lexicade.Cfg", "", "", "fd:5,telnet"},
+      {{"cfg", "--line=stdio"}, true, "cfg", "", "", "stdio"},
+      {{"--dropfile", "/n1/door32.sys", "cfg"}, true, "cfg", "/n1/door32.sys", "", ""},
+      {{"--dropfile=/n1/CALLINFO.BBS,wildcat", "cfg"}, true, "cfg", "/n1/CALLINFO.BBS", "wildcat", ""},
+      // A comma that is not followed by a keyword belongs to the path.
+      {{"--dropfile", "/n1,2/drop,file", "cfg"}, true, "cfg", "/n1,2/drop,file", "", ""},
+      {{"--", "--odd.cfg"}, true, "--odd.cfg", "", "", ""},
+      {{"-"}, true, "-", "", "", ""},
+      {{}, false, "", "", "", ""},
+      {{"a", "b"}, false, "", "", "", ""},
+      {{"--line", "fd:5"}, false, "", "", "", "fd:5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "none" : c.args[0]);
+    CommandLineRecord r = ParseCommandLine(c.args);
+    EXPECT_EQ(r.Valid, c.valid);
+    if (c.valid) {
+      EXPECT_EQ(r.Argument, c.argument);
+    }
+    EXPECT_EQ(r.DropFile, c.dropFile);
+    EXPECT_EQ(r.DropKeyword, c.keyword);
+    EXPECT_EQ(r.Line, c.line);
+  }
+}
+
+TEST_F(EntryTest, DropFileAndLineNamedOnTheCommandLine) {
+  lines_[4] = "C:\\NO\\KEYWORD\\";  // not used when the command line names the drop file
+  WriteBytes("door32.sys", DosLines({"0", "0", "38400", "Test BBS", "1", "Ann Lee", "ann", "10",
+                                     "30", "1", "1"}));
+  platform::testing::QueueKeys("  Q");
+  EXPECT_EQ(Run({"--dropfile", "./DOOR32.SYS", "--line", "fd:9,telnet", "Lexicade.Cfg"}), 0);
+  EXPECT_EQ(DoorSession.UserName, "Ann Lee");
+  EXPECT_EQ(DoorSession.UserLocation, "Test Bbs");  // as the status line shows a place
+  EXPECT_TRUE(DoorSession.LocalMode);
+  EXPECT_EQ(DoorSession.MinutesAllowed, 30);
+  EXPECT_EQ(DoorConfig.DoorType, '8');
+  EXPECT_EQ(platform::testing::NamedCallersLine(), "fd:9,telnet");
+  EXPECT_NE(TakeConsoleOutput().find("Thank you for playing"), std::string::npos);
+
+  platform::testing::Reset();  // a second start of the door
+  DoorSession = DoorSessionRecord{};
+  EXPECT_EQ(Run({"--dropfile", "./callinfo.bbs", "Lexicade.Cfg"}), 1);
+  EXPECT_NE(TakeConsoleOutput().find("Cannot tell the layout of ./callinfo.bbs!"), std::string::npos);
+}
+
+TEST_F(EntryTest, StartUpMessagesGoToStandardErrorWithNoConsole) {
+  struct Case { std::vector<std::string> args; const char* message; int code; };
+  const Case cases[] = {
+      {{}, "Syntax:  LexiDoor [Lexicade.Cfg | Local]\r\n", 0},
+      {{"/nowhere/x.cfg"}, "/nowhere/x.cfg file not found!  Halting...\r\n", 0},
+      {{"Lexicade.Cfg"}, "C:\\BBS\\QBBS\\Dorinfo1.Def not found!\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    platform::testing::Reset();
+    DoorSession = DoorSessionRecord{};
+    platform::testing::SetConsolePresent(false);
+    platform::testing::TakeMessageOutput();
+    EXPECT_EQ(Run(c.args), c.code);
+    EXPECT_EQ(platform::testing::TakeMessageOutput(), c.message);
+    EXPECT_EQ(TakeConsoleOutput(), "");
   }
 }
 
@@ -140,6 +258,8 @@ TEST_F(EntryTest, LocalLogInDecidesTheSysop) {
       {"Joe", "Sysop", "JOE SYSOP", "Joe Sysop", true},
       {"Joe", "Sysop", "Joe  Sysop", "Joe  sysop", false},
       {"Joe", "Sysop", "Ann Lee", "Ann Lee", false},
+      {"Joe", "Sysop", "Ann Lee  ", "Ann Lee", false},  // no second "Ann Lee" who looks the same
+      {"Joe", "Sysop", "joe sysop ", "Joe Sysop", true},
       {"JOE", "SYSOP", "joe sysop", "Joe Sysop", false},  // not capitalised on this side
   };
   for (const Case& c : cases) {

@@ -41,6 +41,15 @@ int RegisterOf(const std::string& port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string option = argc == 2 ? argv[1] : "";
+  if (option == "-h" || option == "--help") {
+    Usage();
+    return 0;
+  }
+  if (option == "-V" || option == "--version") {
+    std::cout << "Lexicade v3.0f\n";
+    return 0;
+  }
   if (argc != 3) {
     Usage();
     return 0;

@@ -53,12 +53,24 @@ std::string ErrorText(int error) {
   }
 }
 
+constexpr const char* UsageText =
+    "Usage: mkdict WORDLIST DICTIONARY\n"
+    "Builds a dictionary of sorted 16-byte records from a list of one word a line.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string option = argc == 2 ? argv[1] : "";
+  if (option == "-h" || option == "--help") {
+    std::cout << UsageText;
+    return 0;
+  }
+  if (option == "-V" || option == "--version") {
+    std::cout << "Lexicade v3.0f\n";
+    return 0;
+  }
   if (argc != 3) {
-    std::cerr << "Usage: mkdict WORDLIST DICTIONARY\n"
-                 "Builds a dictionary of sorted 16-byte records from a list of one word a line.\n";
+    std::cerr << UsageText;
     return 2;
   }
   const std::string listPath = argv[1];

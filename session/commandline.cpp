@@ -1,0 +1,113 @@
+// Reading the door's command line. Besides its one argument it takes options, before or after
+// it, so that a BBS's launch line can pass the per-call drop file and line: "--line fd:5,telnet"
+// or "--line=fd:5,telnet". After "--" everything is an argument.
+#include "session/commandline.h"
+
+#include "session/config.h"
+#include "session/textutil.h"
+
+namespace session {
+namespace {
+
+// "PATH,KEYWORD" when what follows the last comma is a BBS keyword; a comma elsewhere belongs
+// to the path.
+void SplitDropFile(const std::string& value, CommandLineRecord& c) {
+  std::size_t comma = value.rfind(',');
+  if (comma != std::string::npos) {
+    std::string keyword = value.substr(comma + 1);
+    if (!keyword.empty() && DoorTypeOfKeyword(UpperText(keyword)) != '0') {
+      c.DropFile = value.substr(0, comma);
+      c.DropKeyword = keyword;
+      return;
+    }
+  }
+  c.DropFile = value;
+}
+
+}  // namespace
+
+CommandLineRecord ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLineRecord c;
+  std::vector<std::string> plain;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (optionsEnded || a.size() < 2 || a[0] != '-') {
+      plain.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (a == "-h" || a == "--help") {
+      c.Help = true;
+      continue;
+    }
+    if (a == "-V" || a == "--version") {
+      c.Version = true;
+      continue;
+    }
+    std::string name = a, value;
+    bool hasValue = false;
+    if (std::size_t eq = a.find('='); eq != std::string::npos && a.compare(0, 2, "--") == 0) {
+      name = a.substr(0, eq);
+      value = a.substr(eq + 1);
+      hasValue = true;
+    }
+    if (name != "--dropfile" && name != "--line") {
+      c.Problem = "Unknown option: " + a;
+      return c;
+    }
+    if (!hasValue) {
+      if (i + 1 >= arguments.size()) {
+        c.Problem = "The option " + name + " needs a value";
+        return c;
+      }
+      value = arguments[++i];
+    }
+    if (value.empty()) {
+      c.Problem = "The option " + name + " needs a value";
+      return c;
+    }
+    if (name == "--line") c.Line = value;
+    else SplitDropFile(value, c);
+  }
+  if (plain.size() == 1) {
+    c.Argument = plain[0];
+    c.Valid = true;
+  }
+  return c;
+}
+
+std::string UsageText() {
+  return "Usage:  lexidoor [OPTIONS] Lexicade.Cfg | LOCAL\n"
+         "\n"
+         "Lexicade, the crossword tile game door. The argument is the path of the\n"
+         "configuration file, or LOCAL to play at this terminal with Lexicade.Cfg of the\n"
+         "current directory.\n"
+         "\n"
+         "Options:\n"
+         "  --dropfile PATH[,KEYWORD]  read this drop file instead of the one that line 5\n"
+         "                     of the configuration names; its layout is taken from its\n"
+         "                     name (Door32.Sys, Door.Sys, PCBoard.Sys, GTUser.BBS,\n"
+         "                     DorInfoN.Def, ExtInfoN.QBS) or from the KEYWORD (QBBS, GAP,\n"
+         "                     PCB, GT, GENESIS, WILDCAT, RBBS, LYNX, DOOR32)\n"
+         "  --line VALUE       the caller's line, as LEXIDOOR_COMn takes it; wins over it\n"
+         "  -h, --help         show this text\n"
+         "  -V, --version      show the version\n"
+         "\n"
+         "Environment:\n"
+         "  LEXIDOOR_COM1..LEXIDOOR_COM4  the caller's line of each port: stdio, fd:N,\n"
+         "                     listen:[HOST:]PORT, connect:HOST:PORT or a device path, each\n"
+         "                     with an optional ,telnet (unset: /dev/ttyS0../dev/ttyS3)\n"
+         "  LEXIDOOR_SEED=N    seed the tile draws with N\n"
+         "\n"
+         "Exit codes:\n"
+         "  0    the call ended and no game changed, or the door stopped at start-up\n"
+         "       (syntax, missing files, a line that cannot be opened, no user name)\n"
+         "  1    a game changed (the bulletins were rewritten), or an invalid door type\n"
+         "  other  a run-time error, logged in Errors.Dat\n";
+}
+
+}  // namespace session

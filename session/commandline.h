@@ -1,0 +1,25 @@
+// The door's command line: the configuration file's path (or LOCAL), and the options a BBS's
+// launch line can fill in per call: the drop file, the caller's line, help and version.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace session {
+
+struct CommandLineRecord {
+  bool Valid = false;       // one configuration argument, every option known and complete
+  bool Help = false;        // -h, --help
+  bool Version = false;     // -V, --version
+  std::string Argument;     // the configuration file's path, or LOCAL
+  std::string DropFile;     // --dropfile PATH[,KEYWORD]: the path
+  std::string DropKeyword;  // and the BBS keyword given with it
+  std::string Line;         // --line VALUE, as LEXIDOOR_COMn takes it
+  std::string Problem;      // what was wrong with an invalid command line, if an option
+};
+
+// The arguments after the program's name.
+CommandLineRecord ParseCommandLine(const std::vector<std::string>& arguments);
+// What --help prints.
+std::string UsageText();
+
+}  // namespace session
