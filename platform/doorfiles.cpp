@@ -81,7 +81,9 @@ bool LockDoorFiles(DoorLock kind) {
   }
   std::string path = ResolvePath(DoorLockFileName);
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  // A lock file the door may not open (another user's, a read-only directory) is no busy
+  // door: waiting would never end, so it is the run-time error of a file that cannot be opened.
+  if (fd < 0) RunError(errno == ENOENT || errno == ENOTDIR ? ErrPathNotFound : ErrAccessDenied);
   const short type = kind == DoorLock::Exclusive ? F_WRLCK : F_RDLCK;
   if (!WaitForLock(fd, type, DoorLockWaitMilliseconds)) {
     close(fd);

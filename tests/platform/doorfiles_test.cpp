@@ -2,11 +2,14 @@
 // door out, a shared one only writers, and unlocking lets the next door in at once. The other
 // door is another open description of the lock file, as another process would hold.
 #include "platform/doorfiles.h"
+#include "platform/dos.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/testing.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -46,6 +49,22 @@ TEST_F(DoorLockTest, WhatAnotherDoorMayTakeBesideThisDoorsLock) {
     platform::UnlockDoorFiles();
     EXPECT_FALSE(platform::DoorFilesLocked());
     EXPECT_TRUE(OtherDoorGets(F_WRLCK));
+  }
+}
+
+// A lock file that cannot be opened for writing (here a directory in its place, which keeps
+// even root out) is reported, never taken for another door holding the lock.
+TEST_F(DoorLockTest, ALockFileThatCannotBeOpenedIsARunTimeError) {
+  ASSERT_EQ(mkdir(platform::DoorLockFileName, 0755), 0);
+  for (platform::DoorLock kind : {platform::DoorLock::Shared, platform::DoorLock::Exclusive}) {
+    try {
+      platform::LockDoorFiles(kind);
+      ADD_FAILURE() << "the lock was taken";
+    } catch (const platform::testing::HaltException& halt) {
+      EXPECT_EQ(halt.Code, platform::ErrAccessDenied);
+      EXPECT_NE(halt.ErrorAddress, 0u);
+    }
+    EXPECT_FALSE(platform::DoorFilesLocked());
   }
 }
 
