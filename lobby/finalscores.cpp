@@ -159,8 +159,11 @@ void ShowWinners() {
 
 void WriteDoorBulletin() {
   // The bulletin shows the games as they are now, the other lines' changes included. At the
-  // end of the call there is nobody to tell that the files stayed busy: no bulletin then.
-  if (!platform::LockDoorFiles(platform::DoorLock::Exclusive)) return;
+  // end of the call there is nobody to tell that the files stayed busy: the door tries a
+  // second time, then leaves the bulletin to the line that kept it out.
+  if (!platform::LockDoorFiles(platform::DoorLock::Exclusive) &&
+      !platform::LockDoorFiles(platform::DoorLock::Exclusive))
+    return;
   store::LoadGameIndex();
   const std::string reset = session::ColourReset;
   const std::string hyphens(36, '-');

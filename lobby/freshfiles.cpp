@@ -34,7 +34,14 @@ void Tell(const char* text) {
   At(22, 1);
   ClearLine();
   Colour("\x1b[1m\x1b[31m");
-  Out(std::string(text) + "  ");
+  // The pause follows on the same row where both fit, else on the row below.
+  const std::string line = text;
+  if (line.size() + 2 + std::string("Press Any Key...").size() < 80) {
+    Out(line + "  ");
+  } else {
+    OutLine(line);
+    ClearLine();
+  }
   RefusalPause();
 }
 
@@ -119,8 +126,10 @@ bool LockForChange(int game) {
 
 bool LockLoadedGame() {
   if (!TakeLock(platform::DoorLock::Exclusive)) return false;
-  const int game = Loaded.Game;
-  if (!IsGameNumber(game)) return true;  // no game screen: nothing to hold against
+  // Without a remembered game (nothing was loaded at P) there is nothing to hold the save
+  // against, but the other games still come from disk.
+  const int game = Loaded.Game != 0 ? Loaded.Game : store::SelectedGame;
+  if (!IsGameNumber(game)) return true;
   if (!LoadedGameStands(game)) return false;
   const store::GameIndexRecord mine = store::GameIndex[game];
   store::LoadGameIndex();

@@ -1,11 +1,15 @@
 // The door directory's lock: an open-file-description lock on "Lexicade.Lck", taken with a
-// bounded wait. The grouping of changes lives in filechanges.cpp.
+// bounded blocking wait. The grouping of changes lives in filechanges.cpp.
 #include "platform/doorfiles.h"
 
 #include <fcntl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <ctime>
 
 #include "platform/dos.h"
 #include "platform/filechanges.h"
@@ -16,15 +20,53 @@ namespace {
 int LockFd = -1;
 bool Exclusive = false;
 
-bool TryLock(int fd, short type) {
+uint64_t MonotonicMicroseconds() {
+  timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
+}
+
+// One lock request; wait: block until granted or a signal comes (EINTR). Open file description
+// locks where the kernel has them, else the classic record lock.
+bool RequestLock(int fd, short type, bool wait) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
 #ifdef F_OFD_SETLK
-  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+  if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
   if (errno != EINVAL) return false;
 #endif
-  return fcntl(fd, F_SETLK, &lock) == 0;
+  return fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock) == 0;
+}
+
+void TimerTick(int) {}
+
+// Waits for the lock at most the given time. The kernel grants it the moment the other door
+// lets go; a repeating timer breaks into the wait so that it can give up in time (a tick
+// that comes just before the wait begins only costs the next tick).
+bool WaitForLock(int fd, short type, unsigned milliseconds) {
+  if (RequestLock(fd, type, false)) return true;
+  struct sigaction tick {}, previous {};
+  tick.sa_handler = TimerTick;
+  sigemptyset(&tick.sa_mask);
+  tick.sa_flags = 0;  // no restart: the tick must end the wait
+  sigaction(SIGALRM, &tick, &previous);
+  itimerval every {}, before {};
+  every.it_interval.tv_usec = 50000;
+  every.it_value.tv_usec = 50000;
+  setitimer(ITIMER_REAL, &every, &before);
+  const uint64_t start = MonotonicMicroseconds();
+  bool got = false;
+  for (;;) {
+    if (RequestLock(fd, type, true)) {
+      got = true;
+      break;
+    }
+    if (errno != EINTR || MonotonicMicroseconds() - start >= uint64_t{milliseconds} * 1000) break;
+  }
+  setitimer(ITIMER_REAL, &before, nullptr);
+  sigaction(SIGALRM, &previous, nullptr);
+  return got;
 }
 
 }  // namespace
@@ -39,15 +81,13 @@ bool LockDoorFiles(DoorLock kind) {
   }
   std::string path = ResolvePath(DoorLockFileName);
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  // A lock file the door may not open (another user's, a read-only directory) is no busy
+  // door: waiting would never end, so it is the run-time error of a file that cannot be opened.
+  if (fd < 0) RunError(errno == ENOENT || errno == ENOTDIR ? ErrPathNotFound : ErrAccessDenied);
   const short type = kind == DoorLock::Exclusive ? F_WRLCK : F_RDLCK;
-  for (unsigned waited = 0;; waited += 20) {
-    if (TryLock(fd, type)) break;
-    if (waited >= DoorLockWaitMilliseconds) {
-      close(fd);
-      return false;
-    }
-    usleep(20000);
+  if (!WaitForLock(fd, type, DoorLockWaitMilliseconds)) {
+    close(fd);
+    return false;
   }
   LockFd = fd;
   Exclusive = kind == DoorLock::Exclusive;

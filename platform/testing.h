@@ -44,4 +44,9 @@ uint32_t ClockMillisecondsSinceMidnight();
 // Seeds the generator as LEXIDOOR_SEED does: Randomize then keeps the sequence going.
 void SetRandomSeed(uint32_t seed);
 
+// Local keys read, and writes to the local screen made, while the door files were locked (the
+// door must never wait so, nor send to a caller whose flow control could hold it there).
+int KeysReadUnderLock();
+int OutputUnderLock();
+
 }  // namespace platform::testing

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/crt.h"
+#include "platform/doorfiles.h"
 #include "platform/dos.h"
 #include "platform/heap.h"
 #include "platform/localconsole.h"
@@ -28,11 +29,17 @@ constexpr uint64_t LongestKeyWaitMilliseconds = 24ull * 60 * 60 * 1000;
 constexpr uint64_t MostEmptyPolls = 20'000'000;
 uint64_t emptyPolls = 0;
 uint64_t waitingSince = 0;
+// Keys read while this door held the lock on the door files: a door that waits for its
+// caller with the lock held stops every other line.
+int keysUnderLock = 0;
+// Output to the local screen under the lock: a caller's XOFF would hold the lock with it.
+int outputUnderLock = 0;
 
 void KeyActivity() { emptyPolls = 0; }
 }  // namespace
 
 void ConsoleWrite(const std::string& bytes) {
+  if (DoorFilesLocked()) ++outputUnderLock;
   if (consolePresent) output += bytes;
 }
 
@@ -71,6 +78,7 @@ bool PeekKey(uint8_t& key) {
 uint8_t ReadKey() {
   if (!consolePresent || keys.empty()) throw testing::OutOfKeys{};
   KeyActivity();
+  if (DoorFilesLocked()) ++keysUnderLock;
   uint8_t key = keys.front();
   keys.pop_front();
   if (keysTypedAhead > 0) --keysTypedAhead;
@@ -111,6 +119,11 @@ void Reset() {
   ExitCode = 0;
   ErrorAddr = 0;
   LineClaimsHangup = false;
+  keysUnderLock = 0;
+  outputUnderLock = 0;
+  // A run-time error under the lock unwinds to the test with the lock still held.
+  DiscardFileChanges();
+  UnlockDoorFiles();
 }
 
 void QueueKeys(const std::string& text) {
@@ -140,6 +153,9 @@ std::string TakeMessageOutput() {
 }
 
 void SetRandomSeed(uint32_t seed) { SetSeed(seed, true); }
+
+int KeysReadUnderLock() { return keysUnderLock; }
+int OutputUnderLock() { return outputUnderLock; }
 
 }  // namespace testing
 }  // namespace platform

@@ -101,6 +101,22 @@ TEST_F(JoinGameTest, TheConfirmationListsThePlayersSeatedBefore) {
   EXPECT_EQ(screen.Line(7), "");
 }
 
+TEST_F(JoinGameTest, TheSeatIsTakenInTheGameAsItIsOnDisk) {
+  // Another line seated Bo Chan in game 1; this door's index in memory knows nothing of him.
+  Seat(1, {"Bo Chan"}, {true});
+  store::SaveGame(1);
+  store::GameIndex[1] = store::EmptyGameIndexRecord(1);
+  store::NewGameState();
+  Join("Ann Lee", "1nx");
+  EXPECT_EQ(ConsoleScreen().Line(5), "Bo Chan   Who votes to start the game ASAP!");
+  const std::string record = ReadBytes("Lexigam.Ndx").substr(0, 226);
+  EXPECT_EQ(record.substr(0, 52), Field("Bo Chan", 25) + Field("Ann Lee", 25));
+  EXPECT_EQ(record.substr(221, 2), std::string("\x01\x00", 2));
+  const std::string game = ReadBytes("GameFil.1");
+  EXPECT_EQ(game.substr(2418, 2), Int16(2));
+  EXPECT_EQ(game.substr(2250, 26) + game.substr(2292, 26), Field("Bo Chan", 25) + Field("Ann Lee", 25));
+}
+
 TEST_F(JoinGameTest, RefusalsChangeNothing) {
   Join("Ann Lee", "6n");
   const std::string index = ReadBytes("Lexigam.Ndx");

@@ -88,6 +88,11 @@ class ScratchDirectory {
 class ScratchDirectoryTest : public ::testing::Test {
  protected:
   void SetUp() override { platform::testing::Reset(); }
+  // No test may see the door wait for a key while it keeps the other lines out of the files.
+  void TearDown() override {
+    EXPECT_EQ(platform::testing::KeysReadUnderLock(), 0) << "a key was read under the door lock";
+    EXPECT_EQ(platform::testing::OutputUnderLock(), 0) << "the door wrote under the door lock";
+  }
   const std::filesystem::path& Directory() const { return directory_.Path(); }
 
  private:

@@ -1,0 +1,88 @@
+// The lock on the door directory as other doors see it: an exclusive lock keeps every other
+// door out, a shared one only writers, and unlocking lets the next door in at once. The other
+// door is another open description of the lock file, as another process would hold.
+#include "platform/doorfiles.h"
+#include "platform/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/testing.h"
+#include "tests/support/files.h"
+
+namespace {
+
+class DoorLockTest : public support::ScratchDirectoryTest {
+ protected:
+  void TearDown() override {
+    if (other_ >= 0) close(other_);
+    platform::UnlockDoorFiles();
+    ScratchDirectoryTest::TearDown();
+  }
+
+  // Whether another door could take a lock of this type now, without waiting.
+  bool OtherDoorGets(short type) {
+    if (other_ < 0) other_ = open(platform::DoorLockFileName, O_RDWR | O_CREAT, 0666);
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(other_, F_OFD_SETLK, &lock) != 0) return false;
+    lock.l_type = F_UNLCK;
+    fcntl(other_, F_OFD_SETLK, &lock);
+    return true;
+  }
+
+  int other_ = -1;
+};
+
+TEST_F(DoorLockTest, WhatAnotherDoorMayTakeBesideThisDoorsLock) {
+  struct Case { const char* what; platform::DoorLock kind; bool readers, writers; };
+  for (Case c : {Case{"shared", platform::DoorLock::Shared, true, false},
+                 {"exclusive", platform::DoorLock::Exclusive, false, false}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(platform::LockDoorFiles(c.kind));
+    EXPECT_TRUE(platform::DoorFilesLocked());
+    EXPECT_EQ(OtherDoorGets(F_RDLCK), c.readers);
+    EXPECT_EQ(OtherDoorGets(F_WRLCK), c.writers);
+    platform::UnlockDoorFiles();
+    EXPECT_FALSE(platform::DoorFilesLocked());
+    EXPECT_TRUE(OtherDoorGets(F_WRLCK));
+  }
+}
+
+// A lock file that cannot be opened for writing (here a directory in its place, which keeps
+// even root out) is reported, never taken for another door holding the lock.
+TEST_F(DoorLockTest, ALockFileThatCannotBeOpenedIsARunTimeError) {
+  ASSERT_EQ(mkdir(platform::DoorLockFileName, 0755), 0);
+  for (platform::DoorLock kind : {platform::DoorLock::Shared, platform::DoorLock::Exclusive}) {
+    try {
+      platform::LockDoorFiles(kind);
+      ADD_FAILURE() << "the lock was taken";
+    } catch (const platform::testing::HaltException& halt) {
+      EXPECT_EQ(halt.Code, platform::ErrAccessDenied);
+      EXPECT_NE(halt.ErrorAddress, 0u);
+    }
+    EXPECT_FALSE(platform::DoorFilesLocked());
+  }
+}
+
+TEST_F(DoorLockTest, ASharedLockIsHadWhileAnotherDoorReads) {
+  other_ = open(platform::DoorLockFileName, O_RDWR | O_CREAT, 0666);
+  ASSERT_GE(other_, 0);
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(other_, F_OFD_SETLK, &lock), 0);
+  EXPECT_TRUE(platform::LockDoorFiles(platform::DoorLock::Shared));
+  // Taking the lock again, of another kind, lets the first go rather than holding two.
+  platform::UnlockDoorFiles();
+  lock.l_type = F_UNLCK;
+  fcntl(other_, F_OFD_SETLK, &lock);
+  ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Shared));
+  ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
+  EXPECT_FALSE(OtherDoorGets(F_RDLCK));
+}
+
+}  // namespace
