@@ -1,4 +1,5 @@
-// One line appended to a log file with a single write() on an O_APPEND descriptor.
+// One line appended to a log file with a single write() on an O_APPEND descriptor; an entry
+// of a log with a header, under a record lock on the log itself.
 #include "platform/logfile.h"
 
 #include <fcntl.h>
@@ -11,7 +12,10 @@
 
 namespace platform {
 
-int AppendLogLine(const std::string& path, const std::string& bytes) {
+namespace {
+
+// -1 with errno set when the log cannot be opened.
+int OpenLog(const std::string& path) {
   std::string resolved = ResolvePath(path);
   // O_NONBLOCK: a FIFO put in the log's place with nobody reading it fails rather than hangs.
   const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -19,14 +23,62 @@ int AppendLogLine(const std::string& path, const std::string& bytes) {
   do {
     fd = open(resolved.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ErrPathNotFound : ErrAccessDenied;
-  ssize_t n;
-  do {
-    n = write(fd, bytes.data(), bytes.size());
-  } while (n < 0 && errno == EINTR);
-  int result = n == static_cast<ssize_t>(bytes.size()) ? 0 : ErrDiskWrite;
+  return fd;
+}
+
+int OpenError() { return errno == ENOENT || errno == ENOTDIR ? ErrPathNotFound : ErrAccessDenied; }
+
+// One write, or (where the disk took only part of it) the rest in the writes after it.
+int WriteAll(int fd, const std::string& bytes, bool whole) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return ErrDiskWrite;
+    done += static_cast<std::size_t>(n);
+    if (!whole && done < bytes.size()) return ErrDiskWrite;
+  }
+  return 0;
+}
+
+int CloseLog(int fd, int result) {
   if (close(fd) != 0 && result == 0) result = ErrDiskWrite;
   return result;
+}
+
+// The whole log for writing, waiting while another door writes its entry (a moment: the lock
+// is never held for more than one write). Open file description locks where the kernel has
+// them, else the classic record lock; a log the lock cannot be had on (a FIFO) goes unlocked.
+void LockLog(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  for (;;) {
+#ifdef F_OFD_SETLKW
+    if (fcntl(fd, F_OFD_SETLKW, &lock) == 0) return;
+    if (errno == EINTR) continue;
+    if (errno != EINVAL) return;
+#endif
+    if (fcntl(fd, F_SETLKW, &lock) == 0 || errno != EINTR) return;
+  }
+}
+
+}  // namespace
+
+int AppendLogLine(const std::string& path, const std::string& bytes) {
+  int fd = OpenLog(path);
+  if (fd < 0) return OpenError();
+  return CloseLog(fd, WriteAll(fd, bytes, false));
+}
+
+int AppendLogEntry(const std::string& path, const std::string& header, const std::string& bytes) {
+  int fd = OpenLog(path);
+  if (fd < 0) return OpenError();
+  LockLog(fd);
+  struct stat st;
+  const bool empty = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+  // Closing the descriptor lets the lock go.
+  return CloseLog(fd, WriteAll(fd, empty ? header + bytes : bytes, true));
 }
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/hardware.h"
+#include "platform/logfile.h"
 #include "session/calllog.h"
 #include "session/commandline.h"
 #include "session/config.h"
@@ -80,24 +81,18 @@ std::string CutText(const std::string& text, std::size_t width) {
 void ErrorExitHandler() {
   platform::ExitProc = ReplacedExitProc;
   if (platform::ErrorAddr == 0) return;
-  platform::DosFile f;
-  if (platform::OpenFile(f, ErrorLogName, platform::OpenMode::Append) == 0) {
-    // The header goes into a log that has no line yet: a new one, or one that a full disk
-    // left empty. The whole entry is one write on the appending descriptor, so the lines of
-    // two doors failing at once never mix.
-    std::string entry;
-    if (platform::FileSize(f) == 0) {
-      AddLogLine(entry, "The following Error Codes and Addresses were generated!");
-      AddLogLine(entry, std::string("Please notify ") + SupportContact);
-      AddLogLine(entry, "");
-    }
-    const uint32_t address = platform::ErrorAddr;
-    AddLogLine(entry, "Error Code Generated: " + std::to_string(platform::ExitCode) +
-                          " Address: " + HexWord(static_cast<uint16_t>(address >> 16)) + ":" +
-                          HexWord(static_cast<uint16_t>(address & 0xFFFF)));
-    platform::WriteFile(f, entry.data(), entry.size());
-    platform::CloseFile(f);
-  }
+  // The header goes into a log that has no line yet: a new one, or one that a full disk
+  // left empty. Two doors failing at once never mix their lines, nor both write the header.
+  std::string header;
+  AddLogLine(header, "The following Error Codes and Addresses were generated!");
+  AddLogLine(header, std::string("Please notify ") + SupportContact);
+  AddLogLine(header, "");
+  std::string entry;
+  const uint32_t address = platform::ErrorAddr;
+  AddLogLine(entry, "Error Code Generated: " + std::to_string(platform::ExitCode) +
+                        " Address: " + HexWord(static_cast<uint16_t>(address >> 16)) + ":" +
+                        HexWord(static_cast<uint16_t>(address & 0xFFFF)));
+  platform::AppendLogEntry(ErrorLogName, header, entry);
   // The error log itself may not have taken the line, so the sysop is told at once.
   if (platform::ExitCode == platform::ErrDiskWrite)
     platform::SysopNotice("Disk full or write error: the game files were not changed.");

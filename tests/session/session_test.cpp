@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -432,4 +438,55 @@ TEST_F(EntryTest, CallerWithNoMinutesLeftGoesStraightToTheClosing) {
   EXPECT_LT(status, up);
   EXPECT_LT(up, thanks);
   EXPECT_EQ(sent.find("Your Command?"), std::string::npos);
+}
+
+// Doors on several nodes may fail at the same moment. Each child process here logs its entries
+// through the door's own end handler, all released at once onto a log that does not exist yet:
+// the log must come out as one header and then whole lines only, every entry there once.
+TEST_F(EntryTest, ErrorLogEntriesOfDoorsFailingAtOnceNeverMix) {
+  constexpr int Doors = 6, EntriesEach = 40, Rounds = 8;
+  const std::regex AnyErrorLine("Error Code Generated: 1[0-9][0-9] Address: [0-9A-F]{4}:[0-9A-F]{4}");
+  for (int round = 0; round < Rounds; ++round) {
+    SCOPED_TRACE(round);
+    std::remove("Errors.Dat");
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int d = 0; d < Doors; ++d) {
+      pid_t child = fork();
+      if (child == 0) {
+        close(go[1]);
+        char byte;
+        if (read(go[0], &byte, 1) != 0) _exit(2);  // waits until every door is ready
+        for (int e = 0; e < EntriesEach; ++e) {
+          platform::ExitCode = 100 + d;
+          platform::ErrorAddr = 0x00010000u * static_cast<uint32_t>(d + 1) + static_cast<uint32_t>(e);
+          ErrorExitHandler();
+        }
+        _exit(0);
+      }
+      children.push_back(child);
+    }
+    close(go[0]);
+    close(go[1]);  // releases them all at once
+    for (pid_t child : children) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string log = ReadBytes("Errors.Dat");
+    ASSERT_EQ(log.substr(0, ErrorLogHeader.size()), ErrorLogHeader);
+    std::istringstream rest(log.substr(ErrorLogHeader.size()));
+    std::set<std::string> seen;
+    int count = 0;
+    for (std::string line; std::getline(rest, line, '\n');) {
+      ASSERT_FALSE(line.empty() || line.back() != '\r') << line;
+      line.pop_back();
+      EXPECT_TRUE(std::regex_match(line, AnyErrorLine)) << line;
+      seen.insert(line);
+      ++count;
+    }
+    EXPECT_EQ(count, Doors * EntriesEach);
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(Doors * EntriesEach));
+  }
 }
