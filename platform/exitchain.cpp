@@ -16,8 +16,10 @@ uint32_t ErrorAddr = 0;
 
 void RunExitChain(int code, uint32_t errorAddress) {
   // A group of file changes still open was not finished by its command: the files stay as
-  // they were, and nothing an end handler writes joins it.
+  // they were, and nothing an end handler writes joins it. The lock goes with it, before the
+  // handlers write to the caller's line and the console and wait for them to take it.
   DiscardFileChanges();
+  UnlockDoorFiles();
   ExitCode = code;
   ErrorAddr = errorAddress;
   while (ExitProc != nullptr) {

@@ -121,7 +121,8 @@ void Reset() {
   LineClaimsHangup = false;
   keysUnderLock = 0;
   outputUnderLock = 0;
-  // A run-time error under the lock unwinds to the test with the lock still held.
+  // A test may end with the lock still held (the end chain lets it go, but a test's own
+  // assertion may stop it first).
   DiscardFileChanges();
   UnlockDoorFiles();
 }

@@ -86,3 +86,41 @@ TEST_F(DoorLockTest, ASharedLockIsHadWhileAnotherDoorReads) {
 }
 
 }  // namespace
+
+namespace {
+
+bool lockedDuringChain = true;
+bool otherDoorInDuringChain = false;
+
+void RecordTheLockAtExit() {
+  lockedDuringChain = platform::DoorFilesLocked();
+  int other = open(platform::DoorLockFileName, O_RDWR);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  otherDoorInDuringChain = other >= 0 && fcntl(other, F_OFD_SETLK, &lock) == 0;
+  if (other >= 0) close(other);
+}
+
+// A run-time error met while the door holds the lock (a damaged file read under it) ends the
+// program through the end handlers, which write to the caller's line and the console and may
+// wait on them: the other lines get the files back before any of that, and nothing gathered
+// under the lock is saved.
+TEST_F(DoorLockTest, ARunTimeErrorUnderTheLockLetsItGoBeforeTheEndHandlers) {
+  for (platform::DoorLock kind : {platform::DoorLock::Shared, platform::DoorLock::Exclusive}) {
+    lockedDuringChain = true;
+    otherDoorInDuringChain = false;
+    ASSERT_TRUE(platform::LockDoorFiles(kind));
+    if (kind == platform::DoorLock::Exclusive) {
+      ASSERT_EQ(platform::SaveFileAtomic("GameFil.1", "half", 4), 0);
+    }
+    platform::ExitProc = RecordTheLockAtExit;
+    EXPECT_THROW(platform::RunError(platform::ErrDiskRead), platform::testing::HaltException);
+    EXPECT_FALSE(lockedDuringChain);
+    EXPECT_TRUE(otherDoorInDuringChain);
+    EXPECT_FALSE(platform::DoorFilesLocked());
+    EXPECT_FALSE(platform::FileExists("GameFil.1"));
+  }
+}
+
+}  // namespace
