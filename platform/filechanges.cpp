@@ -224,6 +224,15 @@ FileChange* FindChange(const std::string& resolved) {
   return nullptr;
 }
 
+// The lock's recovery searches the door directory and the ones this door wrote in before;
+// a directory of its own (the bulletins') is first written in at a commit, so that commit
+// removes what a door that died there left. Not while a journal waits to be completed: its
+// temporaries are no strays.
+void RemoveStraysWritten(const std::set<std::string>& directories) {
+  if (access(FileChangesJournalName, F_OK) == 0) return;
+  for (const std::string& directory : directories) RemoveStrayTemporaries(directory, {});
+}
+
 void RemoveTemporaries(const std::vector<JournalEntry>& entries) {
   for (const JournalEntry& e : entries)
     if (!e.Temporary.empty()) unlink(e.Temporary.c_str());
@@ -360,6 +369,7 @@ int CommitFileChanges() {
     if (e.Kind == DeleteEntry && unlink(e.Target.c_str()) != 0 && errno != ENOENT)
       return FileError(errno, e.Target);
     SyncDirectory(DirectoryOf(e.Target));
+    RemoveStraysWritten(touched);
     return 0;
   }
 
@@ -388,7 +398,10 @@ int CommitFileChanges() {
   for (const std::string& directory : touched) SyncDirectory(directory);
   // A change that could not be applied whole stays in the journal, for the next door to
   // complete: the files are never left half-changed with the journal gone.
-  if (error == 0) unlink(FileChangesJournalName);
+  if (error == 0) {
+    unlink(FileChangesJournalName);
+    RemoveStraysWritten(touched);
+  }
   return error;
 }
 

@@ -412,9 +412,32 @@ TEST_F(FileChangesTest, AChangeThatCannotBeAppliedWholeStaysInTheJournalUntilItI
   EXPECT_EQ(platform::CommitFileChanges(), platform::ErrAccessDenied);
   EXPECT_EQ(ReadBytes("GameFil.1"), "new game");
   EXPECT_EQ(ReadBytes("Removed.Dat"), "old removed");
+  // A change of one file meanwhile leaves the temporaries the journal still renames.
+  platform::BeginFileChanges();
+  ASSERT_EQ(platform::SaveFileAtomic("Removed.Dat", "newer removed", 13), 0);
+  EXPECT_EQ(platform::CommitFileChanges(), 0);
+  EXPECT_EQ(ReadBytes("Removed.Dat"), "newer removed");
   fs::remove("Lexigam.Ndx");
   platform::RecoverFileChanges();
   EXPECT_EQ(ReadBytes("Lexigam.Ndx"), "new index");
   EXPECT_EQ(ReadBytes("GameFil.1"), "new game");
+  EXPECT_EQ(ReadBytes("Removed.Dat"), "newer removed");
   EXPECT_EQ(Names(), OldNames());
+}
+
+// The bulletins may live in a directory of their own: a door killed while writing them leaves
+// its temporaries there, and the next door that writes there removes them.
+TEST_F(FileChangesTest, TheStraysOfADeadDoorGoFromEveryDirectoryADoorWritesIn) {
+  fs::create_directory("bulletins");
+  const std::string stray = "bulletins/.lexiblt.ans.lxt" + std::to_string(DeadProcess()) + ".k9k9k9";
+  const std::string live = "bulletins/.lexiblt.asc.lxt" + std::to_string(getppid()) + ".k9k9k9";
+  WriteBytes(stray, "half a bulletin");
+  WriteBytes(live, "another door's bulletin");
+  ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
+  ASSERT_EQ(platform::SaveFileAtomic("bulletins/lexiblt.ans", "colour", 6), 0);
+  ASSERT_EQ(platform::SaveFileAtomic("bulletins/lexiblt.asc", "plain", 5), 0);
+  platform::UnlockDoorFiles();
+  EXPECT_EQ(ReadBytes("bulletins/lexiblt.ans"), "colour");
+  EXPECT_FALSE(Exists(stray));
+  EXPECT_TRUE(Exists(live));
 }
