@@ -70,6 +70,23 @@ void ShowVoteScreen(char digit) {
   Out("Your Vote [Y/N]? ");
 }
 
+constexpr const char* MaximumText =
+    "You are already involved in the Maximum Number of games per player!";
+
+// The games the name is seated in, completed ones included, as the index in memory has them.
+int GamesSeatedIn(const std::string& name) {
+  int count = 0;
+  for (int g = 1; g <= store::GameCount; ++g) {
+    for (int p = 1; p <= store::MaxPlayers; ++p) {
+      if (store::GameIndex[g].PlayerNames[p] == name) {
+        ++count;
+        break;
+      }
+    }
+  }
+  return count;
+}
+
 // Why the caller cannot sit in the selected game as it is in memory, or nullptr when seat (in
 // the index) and entry (in the game file) are free for the caller.
 const char* JoinRefusal(const std::string& name, int& seat, int& entry) {
@@ -85,6 +102,10 @@ const char* JoinRefusal(const std::string& name, int& seat, int& entry) {
       return "You already are playing in this game!";
     }
   }
+  // The count of the caller's games was taken at the Y screen; the same caller on another
+  // line may have joined games since, and the limit holds for the games in the files now.
+  if (!name.empty() && GamesSeatedIn(name) >= session::DoorConfig.MaxGamesPerPlayer)
+    return MaximumText;
   // The index and the game file are kept in step; a game file without a free entry for
   // a free index seat is treated as full rather than seating the caller in one only.
   entry = FreeGameSeat();
@@ -136,7 +157,7 @@ void JoinGame() {
   ClearLine();
   Colour(BoldGreen);
   if (MyGameCount >= session::DoorConfig.MaxGamesPerPlayer) {
-    OutLine("You are already involved in the Maximum Number of games per player!");
+    OutLine(MaximumText);
     RefusalPause();
     return;
   }

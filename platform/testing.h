@@ -3,6 +3,7 @@
 // tests include this; the door itself never does.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform::testing {
@@ -26,6 +27,9 @@ void Reset();  // empty key queue and captured output, clock at 2026-01-01 12:00
 void QueueKeys(const std::string& keys);
 void TypeAhead(const std::string& keys);
 void SetConsolePresent(bool present);
+// Runs the action when the door reads the next key queued after this call: what another line
+// does while this door waits for its caller.
+void AtNextQueuedKey(std::function<void()> action);
 
 // Everything written to the local console since the last call (StdOut and Crt alike).
 std::string TakeConsoleOutput();

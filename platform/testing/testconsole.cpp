@@ -1,7 +1,9 @@
 // The test build's local console: keys come from a script, output is captured, and Reset
 // puts the whole platform back to the state of a fresh process.
 #include <deque>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/crt.h"
 #include "platform/doorfiles.h"
@@ -18,6 +20,9 @@ namespace {
 std::deque<uint8_t> keys;
 std::size_t keysTypedAhead = 0;  // the first keys of the queue, typed before the door asked
 std::deque<std::string> lines;
+uint64_t keysRead = 0;
+// Actions to run as the key with this number (counted from the first key read) is read.
+std::deque<std::pair<uint64_t, std::function<void()>>> keyActions;
 std::string output;
 std::string messages;  // what went to standard error with no console
 bool consolePresent = true;
@@ -78,6 +83,12 @@ bool PeekKey(uint8_t& key) {
 uint8_t ReadKey() {
   if (!consolePresent || keys.empty()) throw testing::OutOfKeys{};
   KeyActivity();
+  while (!keyActions.empty() && keyActions.front().first <= keysRead) {
+    std::function<void()> action = std::move(keyActions.front().second);
+    keyActions.pop_front();
+    action();
+  }
+  ++keysRead;
   if (DoorFilesLocked()) ++keysUnderLock;
   uint8_t key = keys.front();
   keys.pop_front();
@@ -105,6 +116,8 @@ namespace testing {
 
 void Reset() {
   keys.clear();
+  keysRead = 0;
+  keyActions.clear();
   keysTypedAhead = 0;
   lines.clear();
   output.clear();
@@ -138,6 +151,10 @@ void TypeAhead(const std::string& text) {
 }
 
 void SetConsolePresent(bool present) { consolePresent = present; }
+
+void AtNextQueuedKey(std::function<void()> action) {
+  keyActions.emplace_back(keysRead + keys.size(), std::move(action));
+}
 
 std::string TakeConsoleOutput() {
   std::string taken;

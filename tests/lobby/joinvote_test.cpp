@@ -159,6 +159,47 @@ TEST_F(JoinGameTest, RefusalsChangeNothing) {
   for (const char* file : files) EXPECT_EQ(ReadBytes(file), game);
 }
 
+// The caller's count of games was taken at the Y screen; the same caller on another line may
+// have joined games since. The limit holds for the games the files give now, whether the other
+// line's join came before the question or while the caller voted.
+TEST_F(JoinGameTest, TheLimitCountsTheGamesTheCallerHasOnDiskNow) {
+  session::DoorConfig.MaxGamesPerPlayer = 2;
+  Seat(1, {"Ann Lee"});
+  store::SaveGame(1);
+  const std::string oneGame = ReadBytes("Lexigam.Ndx");
+  store::NewGameState();
+  Seat(2, {"Bo Chan", "Ann Lee"});
+  store::SaveGame(2);
+  const std::string twoGames = ReadBytes("Lexigam.Ndx");
+  const std::string game2 = ReadBytes("GameFil.2");
+
+  struct Case { const char* when; bool joinedBeforeTheQuestion; };
+  for (Case c : {Case{"before the question", true}, {"while the caller voted", false}}) {
+    SCOPED_TRACE(c.when);
+    support::WriteBytes("Lexigam.Ndx", c.joinedBeforeTheQuestion ? twoGames : oneGame);
+    std::remove("GameFil.3");
+    for (int g = 1; g <= store::GameCount; ++g) store::GameIndex[g] = store::EmptyGameIndexRecord(g);
+    store::NewGameState();
+    lobby::MyGameCount = 1;  // as the Y screen counted them
+    session::DoorSession.UserName = "Ann Lee";
+    platform::testing::TakeConsoleOutput();
+    if (c.joinedBeforeTheQuestion) {
+      platform::testing::QueueKeys("3x");
+    } else {
+      platform::testing::QueueKeys("3");
+      platform::testing::AtNextQueuedKey([&] { support::WriteBytes("Lexigam.Ndx", twoGames); });
+      platform::testing::QueueKeys("yx");  // the vote, then the refusal's pause
+    }
+    EXPECT_NO_THROW(lobby::JoinGame());
+    EXPECT_EQ(ConsoleScreen().Line(22),
+              "You are already involved in the Maximum Number of games per player!");
+    EXPECT_EQ(ReadBytes("Lexigam.Ndx"), twoGames);
+    EXPECT_EQ(ReadBytes("GameFil.2"), game2);
+    EXPECT_FALSE(support::Exists("GameFil.3"));
+    EXPECT_EQ(lobby::MyGameCount, 1);
+  }
+}
+
 TEST_F(JoinGameTest, KeysTypedAheadOfARefusalAreDropped) {
   struct Case { const char* name; bool fileKept; std::string message; };
   const Case cases[] = {
