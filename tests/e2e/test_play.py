@@ -18,7 +18,7 @@ from collections import Counter
 import pyte
 
 from doorfiles import DISTRIBUTION, game_file, index_record
-from doorterm import CONFIG_NAME, DoorTerm, RIGHT, SOURCE_DIR, make_door_dir
+from doorterm import CONFIG_NAME, DoorTerm, RIGHT, SOURCE_DIR, log_in, make_door_dir
 from remotecaller import RemoteCaller, free_port
 
 VALUES = dict(zip("ABCDEFGHIJKLMNOPQRSTUVWXYZ?",
@@ -139,19 +139,9 @@ class DoorPlayers(unittest.TestCase):
     def open_door(self):
         return DoorTerm(["LOCAL"], cwd=self.door_dir, env=self.env)
 
-    def log_in(self, door, name):
-        door.wait_for("Please Log-In")
-        door.send(name + "\r")
-        door.wait_for("Press Any Key")
-        door.send(" ")
-        door.wait_for("Games needing another player:")
-        door.wait_for("Press Any Key")
-        door.send(" ")
-        door.wait_for("Your Command?")
-
     def join(self, name, starts):
         with self.open_door() as door:
-            self.log_in(door, name)
+            log_in(door, name)
             door.send("J")
             door.wait_for("What game # would you like to join? [Q to Quit]")
             door.send("1")
@@ -193,7 +183,7 @@ class PlayDoorTest(DoorPlayers):
 
         # The first player lays the word across from the centre and leaves with Q.
         with self.open_door() as door:
-            self.log_in(door, first)
+            log_in(door, first)
             self.open_game_screen(door)
             self.assertEqual(door.row(5 + seat)[50:], first)
             self.assertEqual(door.row(13)[70:], "86")
@@ -238,7 +228,7 @@ class PlayDoorTest(DoorPlayers):
 
         # The second player reads the history, then concedes, which ends the game.
         with self.open_door() as door:
-            self.log_in(door, second)
+            log_in(door, second)
             self.open_game_screen(door)
             door.send("L")
             door.wait_for("History of every Play in Game with Words and Point Values:")
@@ -274,7 +264,7 @@ class PlayDoorTest(DoorPlayers):
 
         # Once completed, the game screen says so and goes back to the menu.
         with self.open_door() as door:
-            self.log_in(door, first)
+            log_in(door, first)
             door.send("P")
             door.wait_for("Enter Game Number [1..9] (Q to Quit):")
             door.send("1")
@@ -291,7 +281,7 @@ class PlayDoorTest(DoorPlayers):
             "GameFil.1": game_bytes([("Ann Lee", 0, "CAT"), ("Bo Chan", 0, "QZ")], ""),
         })
         with DoorTerm(["LOCAL"], cwd=door_dir, env=self.env) as door:
-            self.log_in(door, "ann lee")
+            log_in(door, "ann lee")
             self.open_game_screen(door)
             self.assertEqual(door.row(13)[70:], "0")
             door.send("P")
@@ -482,7 +472,7 @@ class FullGameTest(DoorPlayers):
             rack, bag = game["players"][seat]["rack"], len(game["bag"])
             play = best_simple_play(game["board"], rack, words)
             with self.open_door() as door:
-                self.log_in(door, name)
+                log_in(door, name)
                 self.open_game_screen(door)
                 self.assertEqual(door.row(13)[70:], str(bag))
                 self.assertEqual(door.row(16)[51:71].replace(" ", ""), rack)
