@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/doorfiles.h"
 #include "platform/testing.h"
 
 namespace support {
@@ -88,10 +89,13 @@ class ScratchDirectory {
 class ScratchDirectoryTest : public ::testing::Test {
  protected:
   void SetUp() override { platform::testing::Reset(); }
-  // No test may see the door wait for a key while it keeps the other lines out of the files.
+  // No test may see the door wait for a key while it keeps the other lines out of the files,
+  // nor end with the lock still held (a command that returned early with it, or a run-time
+  // error that kept it).
   void TearDown() override {
     EXPECT_EQ(platform::testing::KeysReadUnderLock(), 0) << "a key was read under the door lock";
     EXPECT_EQ(platform::testing::OutputUnderLock(), 0) << "the door wrote under the door lock";
+    EXPECT_FALSE(platform::DoorFilesLocked()) << "the door lock is still held";
   }
   const std::filesystem::path& Directory() const { return directory_.Path(); }
 
