@@ -28,7 +28,8 @@ int OpenLog(const std::string& path) {
 
 int OpenError() { return errno == ENOENT || errno == ENOTDIR ? ErrPathNotFound : ErrAccessDenied; }
 
-// One write, or (where the disk took only part of it) the rest in the writes after it.
+// One write. Where the disk took only part of it, the rest follows only on a locked log
+// (whole): on an unlocked one another door's line may already stand right after the part.
 int WriteAll(int fd, const std::string& bytes, bool whole) {
   std::size_t done = 0;
   while (done < bytes.size()) {
