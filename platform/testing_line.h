@@ -11,6 +11,7 @@ void ResetLines();  // every line idle with carrier and CTS on; UARTs and 8259 a
 
 void FeedLine(int com, const std::string& bytes);  // the caller sends; interrupts follow
 std::string TakeLineOutput(int com);               // everything the door sent since last taken
+int LineOutputUnderLock();  // bytes sent to a caller while the door files were locked
 void SetCarrier(int com, bool present);
 void SetCts(int com, bool on);
 void SetLineAccepting(int com, bool accepting);    // false: the line takes nothing more for now

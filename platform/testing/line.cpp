@@ -4,6 +4,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/doorfiles.h"
 #include "platform/hardware.h"
 #include "platform/line.h"
 #include "platform/signals.h"
@@ -30,6 +31,9 @@ struct TestLine {
 
 std::array<TestLine, LineCount + 1> lines;
 std::string namedLine, offeredLine;
+// Bytes sent to a caller while this door held the lock on the door files: a caller's flow
+// control could hold the lock with them.
+int sentUnderLock = 0;
 
 TestLine* LineOf(int com) { return com >= 1 && com <= LineCount ? &lines[com] : nullptr; }
 
@@ -77,6 +81,7 @@ bool LineReadByte(int com, uint8_t& byte) {
 }
 
 void LineWriteByte(int com, uint8_t byte) {
+  if (DoorFilesLocked()) ++sentUnderLock;
   if (TestLine* l = LineOf(com)) l->Sent += static_cast<char>(byte);
 }
 
@@ -108,6 +113,7 @@ namespace testing {
 
 void ResetLines() {
   lines = {};
+  sentUnderLock = 0;
   namedLine.clear();
   offeredLine.clear();
   ResetUarts();
@@ -119,6 +125,8 @@ void FeedLine(int com, const std::string& bytes) {
     ServiceUarts();
   }
 }
+
+int LineOutputUnderLock() { return sentUnderLock; }
 
 std::string TakeLineOutput(int com) {
   std::string taken;

@@ -6,7 +6,9 @@
 
 #include <cstdio>
 
+#include "bbs/serial.h"
 #include "platform/doorfiles.h"
+#include "platform/testing_line.h"
 #include "session/console.h"
 #include "tests/lobby/lobbyfixture.h"
 
@@ -128,6 +130,25 @@ TEST_F(FreshFilesTest, TheGuardCountsKeysAndOutputUnderTheLock) {
   EXPECT_EQ(platform::testing::KeysReadUnderLock(), 1);
   EXPECT_EQ(platform::testing::OutputUnderLock(), 1);
   platform::testing::Reset();  // this test's key and text under the lock were on purpose
+}
+
+// A remote caller's line too: the door's first byte of a text goes out at once.
+TEST_F(FreshFilesTest, TheGuardCountsWhatGoesToACallersLineUnderTheLock) {
+  constexpr int Port = 2;
+  platform::testing::ResetLines();
+  bbs::ComInit();
+  session::DoorSession.LocalMode = false;
+  session::DoorSession.ComPort = Port;
+  ASSERT_TRUE(session::OpenComPort(Port));
+  const int before = platform::testing::LineOutputUnderLock();
+  session::SendText(Port, false, "a");
+  EXPECT_EQ(platform::testing::LineOutputUnderLock(), before);
+  ASSERT_TRUE(lobby::LockForChange());
+  session::SendText(Port, false, "x");
+  lobby::EndChange();
+  EXPECT_EQ(platform::testing::LineOutputUnderLock(), before + 1);
+  bbs::ComClose(Port, false);
+  platform::testing::ResetLines();  // this test's text under the lock was on purpose
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "platform/doorfiles.h"
 #include "platform/testing.h"
+#include "platform/testing_line.h"
 
 namespace support {
 
@@ -88,19 +89,25 @@ class ScratchDirectory {
 // call this SetUp first; the directory goes when the test object does, whatever TearDown does.
 class ScratchDirectoryTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::testing::Reset(); }
+  void SetUp() override {
+    platform::testing::Reset();
+    lineOutputBefore_ = platform::testing::LineOutputUnderLock();
+  }
   // No test may see the door wait for a key while it keeps the other lines out of the files,
   // nor end with the lock still held (a command that returned early with it, or a run-time
   // error that kept it).
   void TearDown() override {
     EXPECT_EQ(platform::testing::KeysReadUnderLock(), 0) << "a key was read under the door lock";
     EXPECT_EQ(platform::testing::OutputUnderLock(), 0) << "the door wrote under the door lock";
+    EXPECT_EQ(platform::testing::LineOutputUnderLock(), lineOutputBefore_)
+        << "the door sent to a caller under the door lock";
     EXPECT_FALSE(platform::DoorFilesLocked()) << "the door lock is still held";
   }
   const std::filesystem::path& Directory() const { return directory_.Path(); }
 
  private:
   ScratchDirectory directory_;
+  int lineOutputBefore_ = 0;  // the lines are reset only by the tests that use them
 };
 
 }  // namespace support
