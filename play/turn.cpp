@@ -252,6 +252,17 @@ void CommandLoop(char gameDigit) {
   }
 }
 
+// The lock for the save of a finished turn or play. Files busy on other lines are tried again
+// after the caller's key, as often as it takes: a move made is never given up for a busy
+// moment. Only a game changed on another line, a lost carrier or the end of the time leave it
+// unsaved.
+bool LockForSave() {
+  for (;;) {
+    if (lobby::LockLoadedGame()) return true;
+    if (lobby::LoadedGameLost() || WaitOver()) return false;
+  }
+}
+
 }  // namespace
 
 void ClearPlacedBy() {
@@ -261,7 +272,7 @@ void ClearPlacedBy() {
 }
 
 void EndTurn() {
-  if (!lobby::LockLoadedGame()) {
+  if (!LockForSave()) {
     VisitLost = true;
     return;
   }
@@ -278,7 +289,7 @@ void EndTurn() {
 }
 
 void FinishPlayedOutGame() {
-  if (!lobby::LockLoadedGame()) {
+  if (!LockForSave()) {
     VisitLost = true;
     return;
   }

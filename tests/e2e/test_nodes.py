@@ -203,8 +203,8 @@ class NodesTest(unittest.TestCase):
 
     # --- a lock whose holder died -----------------------------------------------------------
 
-    def test_a_lock_held_by_a_killed_process_does_not_block_the_next_door(self):
-        ann = self.line("ann lee")
+    def hold_lock(self):
+        """Another process holding the door lock until it is killed."""
         holder = subprocess.Popen(
             [sys.executable, "-c",
              "import fcntl, sys, time\n"
@@ -217,6 +217,11 @@ class NodesTest(unittest.TestCase):
         self.addCleanup(holder.wait)
         self.addCleanup(lambda: holder.poll() is None and holder.kill())
         self.assertEqual(holder.stdout.readline().strip(), "held")
+        return holder
+
+    def test_a_lock_held_by_a_killed_process_does_not_block_the_next_door(self):
+        ann = self.line("ann lee")
+        holder = self.hold_lock()
 
         # While another process holds the lock, a join is refused whole after the bounded wait.
         self.assertEqual(ann.step("J"), "join#")
@@ -232,6 +237,26 @@ class NodesTest(unittest.TestCase):
         later = self.line("bob ray")  # a new door starts and reads on at once
         self.assertEqual(self.join(later, 2), "menu")
         self.assertEqual(seated(self.door_dir, 2), ["Ann Lee", "Bob Ray"])
+
+    def test_a_turn_ended_while_the_files_are_busy_is_saved_once_they_are_free(self):
+        started_game_three(self.door_dir)
+        ann = self.line("ann lee")
+        self.assertEqual(ann.step("P"), "game#")
+        self.assertEqual(ann.step("3"), "game")
+        self.assertEqual(ann.step("S"), "pass?")
+        self.assertEqual(ann.step("Y"), "game")
+        holder = self.hold_lock()
+        self.assertEqual(ann.step("Q"), "pak")
+        self.assertEqual(ann.term.row(22), BUSY + "  Press Any Key...")
+        self.assertEqual(ann.step(" "), "pak")  # still busy: asked again, the turn still held
+        self.assertEqual(index_record(self.door_dir, 3)["current"], "Ann Lee")
+        holder.send_signal(signal.SIGKILL)
+        holder.wait()
+        self.assertEqual(ann.step(" "), "menu")
+        record = index_record(self.door_dir, 3)
+        self.assertEqual(record["current"], "Bo Chan")
+        self.assertEqual(game_file(self.door_dir, 3)["history"][0]["word"], "$")
+        self.assertEqual(ann.quit(), 1)
 
 
 if __name__ == "__main__":
