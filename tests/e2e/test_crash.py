@@ -18,7 +18,7 @@ import subprocess
 import tempfile
 import unittest
 
-from doorterm import DOOR_BINARY, DoorExited, DoorTerm, make_door_dir
+from doorterm import DOOR_BINARY, DoorExited, DoorTerm, log_in, make_door_dir
 from test_play import game_bytes, index_bytes
 
 def usable_strace():
@@ -65,17 +65,6 @@ def describe(state):
 
 def leftovers(door_dir):
     return sorted(n for n in os.listdir(door_dir) if n == JOURNAL or TEMPORARY.match(n))
-
-
-def log_in(door, name):
-    door.wait_for("Please Log-In")
-    door.send(name + "\r")
-    door.wait_for("Press Any Key")
-    door.send(" ")
-    door.wait_for("Games needing another player:")
-    door.wait_for("Press Any Key")
-    door.send(" ")
-    door.wait_for("Your Command?")
 
 
 def at_menu(door):

@@ -7,6 +7,7 @@ whole game, turn by turn through the door, until one of them plays out the last 
 
 Every check of a file reads its bytes at the offsets of the record layouts."""
 
+import contextlib
 import os
 import shutil
 import struct
@@ -17,7 +18,7 @@ from collections import Counter
 import pyte
 
 from doorfiles import DISTRIBUTION, game_file, index_record
-from doorterm import CONFIG_NAME, DoorTerm, RIGHT, SOURCE_DIR, make_door_dir
+from doorterm import CONFIG_NAME, DoorTerm, RIGHT, SOURCE_DIR, log_in, make_door_dir
 from remotecaller import RemoteCaller, free_port
 
 VALUES = dict(zip("ABCDEFGHIJKLMNOPQRSTUVWXYZ?",
@@ -138,19 +139,9 @@ class DoorPlayers(unittest.TestCase):
     def open_door(self):
         return DoorTerm(["LOCAL"], cwd=self.door_dir, env=self.env)
 
-    def log_in(self, door, name):
-        door.wait_for("Please Log-In")
-        door.send(name + "\r")
-        door.wait_for("Press Any Key")
-        door.send(" ")
-        door.wait_for("Games needing another player:")
-        door.wait_for("Press Any Key")
-        door.send(" ")
-        door.wait_for("Your Command?")
-
     def join(self, name, starts):
         with self.open_door() as door:
-            self.log_in(door, name)
+            log_in(door, name)
             door.send("J")
             door.wait_for("What game # would you like to join? [Q to Quit]")
             door.send("1")
@@ -192,7 +183,7 @@ class PlayDoorTest(DoorPlayers):
 
         # The first player lays the word across from the centre and leaves with Q.
         with self.open_door() as door:
-            self.log_in(door, first)
+            log_in(door, first)
             self.open_game_screen(door)
             self.assertEqual(door.row(5 + seat)[50:], first)
             self.assertEqual(door.row(13)[70:], "86")
@@ -237,7 +228,7 @@ class PlayDoorTest(DoorPlayers):
 
         # The second player reads the history, then concedes, which ends the game.
         with self.open_door() as door:
-            self.log_in(door, second)
+            log_in(door, second)
             self.open_game_screen(door)
             door.send("L")
             door.wait_for("History of every Play in Game with Words and Point Values:")
@@ -273,7 +264,7 @@ class PlayDoorTest(DoorPlayers):
 
         # Once completed, the game screen says so and goes back to the menu.
         with self.open_door() as door:
-            self.log_in(door, first)
+            log_in(door, first)
             door.send("P")
             door.wait_for("Enter Game Number [1..9] (Q to Quit):")
             door.send("1")
@@ -290,7 +281,7 @@ class PlayDoorTest(DoorPlayers):
             "GameFil.1": game_bytes([("Ann Lee", 0, "CAT"), ("Bo Chan", 0, "QZ")], ""),
         })
         with DoorTerm(["LOCAL"], cwd=door_dir, env=self.env) as door:
-            self.log_in(door, "ann lee")
+            log_in(door, "ann lee")
             self.open_game_screen(door)
             self.assertEqual(door.row(13)[70:], "0")
             door.send("P")
@@ -315,11 +306,15 @@ class PlayDoorTest(DoorPlayers):
         with open(os.path.join(door_dir, "Winners.Blt"), "rb") as f:
             self.assertEqual(f.read().split(b"\r\n")[6], b"Ann Lee".ljust(31) + b"30")
 
-    def test_a_remote_caller_moves_with_the_arrow_keys_of_the_terminal(self):
-        door_dir = make_door_dir(self.tmp + "/remote", config={12: "NO"}, files={
+    @contextlib.contextmanager
+    def remote_editor(self, name, rack):
+        """A remote caller, Mary Jones to move in game 1 with the given rack against Bo Chan, in
+        the move editor of her game screen; yields the door's console, the caller and the door
+        directory."""
+        door_dir = make_door_dir(self.tmp + "/" + name, config={12: "NO"}, files={
             "Dorinfo1.Def": DORINFO,
             "Lexigam.Ndx": index_bytes(1, ["Mary Jones", "Bo Chan"], "Mary Jones"),
-            "GameFil.1": game_bytes([("Mary Jones", 0, "TACXYZQ"), ("Bo Chan", 0, "EEEEEEE")],
+            "GameFil.1": game_bytes([("Mary Jones", 0, rack), ("Bo Chan", 0, "EEEEEEE")],
                                     "AEIOU" * 4),
         })
         port = free_port()
@@ -337,6 +332,10 @@ class PlayDoorTest(DoorPlayers):
             caller.wait_for("min Remain) Your Command?")
             caller.send("P")
             caller.wait_for("Press [Enter] when Finished")
+            yield local, caller, door_dir
+
+    def test_a_remote_caller_moves_with_the_arrow_keys_of_the_terminal(self):
+        with self.remote_editor("remote", "TACXYZQ") as (local, caller, door_dir):
             # Down and back up, X laid and taken back with Delete, then CAT across the centre.
             caller.send(b"\x1b[BX\x1b[3~\x1b[AC\x1b[CA\x1b[CT\r")
             caller.wait_for("min Remain) Your Command?")
@@ -355,31 +354,10 @@ class PlayDoorTest(DoorPlayers):
         self.assertEqual(game["history"][0]["word"], "CAT")
         self.assertEqual(index_record(door_dir, 1)["current"], "Bo Chan")
 
-
     def test_keys_typed_ahead_of_a_refusal_run_no_command(self):
         # Letter, move, letter, move typed in one go: T leaves the row of C and A and is
         # refused; the rest (6 C 6 Y) would concede the game if it ran as commands.
-        door_dir = make_door_dir(self.tmp + "/typeahead", config={12: "NO"}, files={
-            "Dorinfo1.Def": DORINFO,
-            "Lexigam.Ndx": index_bytes(1, ["Mary Jones", "Bo Chan"], "Mary Jones"),
-            "GameFil.1": game_bytes([("Mary Jones", 0, "CATYXEQ"), ("Bo Chan", 0, "EEEEEEE")],
-                                    "AEIOU" * 4),
-        })
-        port = free_port()
-        with DoorTerm([os.path.join(door_dir, CONFIG_NAME)], cwd=door_dir,
-                      env=dict(self.env, LEXIDOOR_COM1=f"listen:127.0.0.1:{port}")) as local:
-            caller = RemoteCaller.connect(port)
-            self.addCleanup(caller.hang_up)
-            for _ in range(2):
-                caller.wait_for("Press Any Key")
-                caller.send("x")
-            caller.wait_for("Your Command?")
-            caller.send("P")
-            caller.wait_for("Enter Game Number [1..9] (Q to Quit):")
-            caller.send("1")
-            caller.wait_for("min Remain) Your Command?")
-            caller.send("P")
-            caller.wait_for("Press [Enter] when Finished")
+        with self.remote_editor("typeahead", "CATYXEQ") as (local, caller, door_dir):
             caller.send("C6A2T6C6Y")
             caller.wait_for("Letters must ALL be placed in the same Column or Row!")
             caller.wait_for("Press Any Key")
@@ -494,7 +472,7 @@ class FullGameTest(DoorPlayers):
             rack, bag = game["players"][seat]["rack"], len(game["bag"])
             play = best_simple_play(game["board"], rack, words)
             with self.open_door() as door:
-                self.log_in(door, name)
+                log_in(door, name)
                 self.open_game_screen(door)
                 self.assertEqual(door.row(13)[70:], str(bag))
                 self.assertEqual(door.row(16)[51:71].replace(" ", ""), rack)
