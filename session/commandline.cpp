@@ -104,6 +104,7 @@ std::string UsageText() {
          "                     (a device without modem lines) (unset: /dev/ttyS0..3)\n"
          "  LEXIDOOR_SEED=N    seed the tile draws with N\n"
          "  LEXIDOOR_LOCAL=cp437|utf8  the sysop's screen's characters (else the locale's)\n"
+         "  LEXIDOOR_WHOLE_REDRAW=1  send every redraw of the game screen whole\n"
          "\n"
          "Each call adds a line to Lexicade.Log; see lexidoor(6).\n"
          "\n"

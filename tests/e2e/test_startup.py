@@ -17,7 +17,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from doorterm import BUILD_DIR, CONFIG_NAME, DOOR_BINARY, DoorTerm, dorinfo, make_door_dir  # noqa: E402
+from doorterm import (BUILD_DIR, CONFIG_NAME, DOOR_BINARY, SOURCE_DIR, DoorTerm, dorinfo,  # noqa: E402
+                      make_door_dir)
 from remotecaller import RemoteCaller, WILL, free_port  # noqa: E402
 
 TELOPT_ECHO = 1
@@ -328,6 +329,17 @@ class HelpAndVersion(unittest.TestCase):
                         else:
                             self.assertIn(usage, out)
                         self.assertEqual(os.listdir(d), [], "nothing is read or written")
+
+    def test_the_doors_help_and_manual_name_every_variable_it_reads(self):
+        with open(os.path.join(SOURCE_DIR, "man", "lexidoor.6"), encoding="ascii") as f:
+            manual = f.read().replace("\\fB", "").replace("\\fP", "")
+        with tempfile.TemporaryDirectory() as d:
+            _, help_text, _ = run_headless(["--help"], d)
+        for variable in ("LEXIDOOR_COM1", "LEXIDOOR_SEED", "LEXIDOOR_LOCAL",
+                         "LEXIDOOR_WHOLE_REDRAW"):
+            with self.subTest(variable=variable):
+                self.assertIn(variable, help_text)
+                self.assertIn(variable, manual)
 
 
 if __name__ == "__main__":
