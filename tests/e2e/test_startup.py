@@ -328,6 +328,8 @@ class HelpAndVersion(unittest.TestCase):
                             self.assertEqual(out, "Lexicade v3.0f\n")
                         else:
                             self.assertIn(usage, out)
+                            widest = max(len(line) for line in out.splitlines())
+                            self.assertLessEqual(widest, 80, "fits an 80-column terminal")
                         self.assertEqual(os.listdir(d), [], "nothing is read or written")
 
     def test_the_doors_help_and_manual_name_every_variable_it_reads(self):
