@@ -433,7 +433,8 @@ void ResyncLocalScreen() {
   if (!s.CursorKnown) return;
   std::string bytes = Absolute(s.Row, s.Column > ScreenColumns ? ScreenColumns : s.Column);
   bytes += FullRendition(s.Pen);
-  platform::StdOutText(bytes);
+  // Screen codes only: with no local screen they are no message for standard error.
+  platform::CrtWrite(bytes);
 }
 
 }  // namespace session

@@ -19,6 +19,7 @@
 
 #include "platform/crt.h"
 #include "platform/line.h"
+#include "platform/localconsole.h"
 #include "platform/linux/lines.h"
 #include "platform/linux/waitsources.h"
 #include "platform/signals.h"
@@ -114,6 +115,7 @@ bool Listen(LinuxLine& line, std::string& reason) {
   freeaddrinfo(found);
   if (listener < 0) return false;
   StdOutLine("Com" + std::to_string(line.Com) + ": waiting for a caller on " + host + ":" + port);
+  FlushConsole();  // the sysop sees it now, not when the caller comes
   // Waiting for the caller is the modem waiting for a ring: signals still end the door.
   for (;;) {
     ServiceSignals();

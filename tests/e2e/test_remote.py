@@ -72,6 +72,18 @@ class RemoteCall(unittest.TestCase):
         for name in ("lexiblt.ans", "lexiblt.asc", "Errors.Dat"):
             self.assertFalse(os.path.exists(os.path.join(self.door, name)), name)
 
+    def test_the_sysop_sees_the_door_wait_for_its_caller(self):
+        # Before anyone connects: the message must not sit in the console's output buffer
+        # until the caller comes, which would leave the sysop a blank screen.
+        port = free_port()
+        local = self.start(f"listen:127.0.0.1:{port}")
+        local.wait_for(f"Com1: waiting for a caller on 127.0.0.1:{port}")
+        caller = RemoteCaller.connect(port)
+        self.addCleanup(caller.hang_up)
+        caller.wait_for("Press Any Key")
+        caller.hang_up()
+        self.assert_carrier_lost(local)
+
     def test_raw_caller_plays_the_menu_and_hangs_up_mid_screen(self):
         local, caller = self.listen_and_call()
         caller.wait_for("Press Any Key")

@@ -17,7 +17,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from doorterm import BUILD_DIR, CONFIG_NAME, DOOR_BINARY, DoorTerm, dorinfo, make_door_dir  # noqa: E402
+from doorterm import (BUILD_DIR, CONFIG_NAME, DOOR_BINARY, SOURCE_DIR, DoorTerm, dorinfo,  # noqa: E402
+                      make_door_dir)
 from remotecaller import RemoteCaller, WILL, free_port  # noqa: E402
 
 TELOPT_ECHO = 1
@@ -245,6 +246,29 @@ class StartedByABbs(unittest.TestCase):
                                        "\nLoss of Carrier (Com1) Detected!\n")
         self.assertEqual(out, b"", "the echo of the screens is not a message")
 
+    def test_a_call_ended_with_q_leaves_no_screen_codes_on_standard_error(self):
+        # The sysop's screen is kept in step with the caller's by cursor moves; with no
+        # terminal they belong nowhere, least of all in the BBS's log of standard error.
+        door = self.door_dir("headlessquit", files={"Dorinfo1.Def": dorinfo()})
+        port = free_port()
+        env = dict(os.environ, LEXIDOOR_COM1=f"listen:127.0.0.1:{port}")
+        proc = subprocess.Popen([DOOR_BINARY, CONFIG_NAME], cwd=door, env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, start_new_session=True)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        with RemoteCaller.connect(port) as caller:
+            caller.wait_for("Press Any Key...")
+            caller.send(b"x")
+            caller.wait_for("Games you are involved in")
+            caller.send(b"x")
+            caller.wait_for("Your Command?")
+            caller.send(b"q")
+            caller.wait_closed()
+        out, err = proc.communicate(timeout=15)
+        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(err.decode(), f"Com1: waiting for a caller on 127.0.0.1:{port}\n")
+        self.assertEqual(out, b"")
+
     def test_drop_files_that_give_no_name_log_nobody_in(self):
         door_sys = ["COM1:", "2400"] + ["x"] * 7 + ["", "SPRINGFIELD"] + ["x"] * 7 + ["30", "GR"]
         pcboard = bytearray(b" " * 128)
@@ -304,7 +328,20 @@ class HelpAndVersion(unittest.TestCase):
                             self.assertEqual(out, "Lexicade v3.0f\n")
                         else:
                             self.assertIn(usage, out)
+                            widest = max(len(line) for line in out.splitlines())
+                            self.assertLessEqual(widest, 80, "fits an 80-column terminal")
                         self.assertEqual(os.listdir(d), [], "nothing is read or written")
+
+    def test_the_doors_help_and_manual_name_every_variable_it_reads(self):
+        with open(os.path.join(SOURCE_DIR, "man", "lexidoor.6"), encoding="ascii") as f:
+            manual = f.read().replace("\\fB", "").replace("\\fP", "")
+        with tempfile.TemporaryDirectory() as d:
+            _, help_text, _ = run_headless(["--help"], d)
+        for variable in ("LEXIDOOR_COM1", "LEXIDOOR_SEED", "LEXIDOOR_LOCAL",
+                         "LEXIDOOR_WHOLE_REDRAW"):
+            with self.subTest(variable=variable):
+                self.assertIn(variable, help_text)
+                self.assertIn(variable, manual)
 
 
 if __name__ == "__main__":
