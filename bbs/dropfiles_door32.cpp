@@ -6,6 +6,7 @@
 #include "bbs/dropfilereader.h"
 #include "bbs/dropfiles.h"
 #include "platform/hardware.h"
+#include "session/calllog.h"
 #include "session/session.h"
 #include "session/textutil.h"
 
@@ -41,7 +42,12 @@ void ReadDoor32Sys(const std::string& path) {
   SkipLines(f, 1);  // security level
   Caller().MinutesAllowed = NumberLine(f);
   Caller().AnsiGraphics = NumberLine(f) >= 1;  // 0 ASCII; ANSI and every emulation above it
-  // Line 11, the node number, is not needed.
+  // Line 11, the node number, names the call's node in the call log; a file that ends before
+  // it keeps the node its directory gives.
+  if (f.Pos < f.Bytes.size() && f.Bytes[f.Pos] != '\x1a') {
+    const std::string node = session::RemoveBlanks(ReadLineField(f));
+    if (!node.empty()) session::SetCallNode(node);
+  }
 
   Caller().UserName = realName.empty() ? alias : realName;
   Caller().UserLocation = Cut(software);

@@ -107,6 +107,9 @@ TEST_F(CallLogTest, EachWayACallEndsGetsItsLine) {
        "node 1 | - | start-up problem: ./Dorinfo1.Def gives no User Name! | games -"},
       {"log-in abandoned", {"LOCAL"}, 0, "", nullptr, true, "", "", 0,
        "node local | - | start-up problem: Local Play Aborted! | games -"},
+      // DOOR32.SYS names its node on line 11, whatever its directory.
+      {"door32 node", {"Lexicade.Cfg", "--dropfile", "node2/Door32.Sys"}, 0, "", nullptr, false,
+       nullptr, "", 0, "node 4 | Mary Jones | carrier loss | games -"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,6 +121,9 @@ TEST_F(CallLogTest, EachWayACallEndsGetsItsLine) {
     lines_[4] = "./QBBS";
     if (c.configLine > 0) lines_[c.configLine - 1] = c.configText;
     if (c.dropFile != nullptr) WriteBytes("Dorinfo1.Def", c.dropFile);
+    std::filesystem::create_directory("node2");
+    WriteBytes("node2/Door32.Sys", "1\r\n-1\r\n38400\r\nMy BBS 1.0\r\n12\r\nMary Jones\r\nmj\r\n"
+                                   "20\r\n45\r\n1\r\n4\r\n");
     platform::testing::ResetLines();
     platform::testing::SetCarrier(1, c.carrier);
     if (c.consoleLine != nullptr) platform::testing::QueueConsoleLine(c.consoleLine);
