@@ -110,14 +110,8 @@ void MakeLineRaw(int fd) {
   // No echo, no line editing, no signal keys, no output processing, eight bits: every byte
   // the caller types reaches the door and every byte of a screen reaches the caller as sent.
   struct termios raw = mode;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                        IXON | IXOFF | IXANY);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  cfmakeraw(&raw);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXOFF | IXANY);  // flow control is the door's own
   tcsetattr(fd, TCSANOW, &raw);
 }
 

@@ -70,13 +70,7 @@ bool LocaleIsUtf8() {
 void EnterRawMode() {
   if (tcgetattr(inputFd, &savedMode) != 0) return;
   struct termios raw = savedMode;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  cfmakeraw(&raw);  // eight bits, no echo, no line editing, no signal keys, VMIN 1
   rawSettings = raw;
   if (tcsetattr(inputFd, TCSANOW, &raw) == 0) rawMode = true;
 }

@@ -28,32 +28,15 @@ std::string Dorinfo(int minutes, const std::string& first = "MARY",
                    "SPRINGFIELD", "1", "5", std::to_string(minutes)});
 }
 
-class CallLogTest : public SessionTest {
+class CallLogTest : public DoorRunTest {
  protected:
   void SetUp() override {
-    SessionTest::SetUp();
+    DoorRunTest::SetUp();
     platform::testing::ResetLines();
-    lines_ = SampleConfigLines();
     lines_[0] = "COM1";
     lines_[4] = "./QBBS";
     WriteBytes("openscr.ans", "\x1b[2JLEXICADE\r\n");
     WriteBytes("openscr.asc", "LEXICADE\r\n");
-  }
-
-  int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), "lexidoor");
-    argv_.clear();
-    for (std::string& a : args) argv_.push_back(a.data());
-    argv_.push_back(nullptr);
-    platform::SetCommandLine(static_cast<int>(args.size()), argv_.data());
-    WriteBytes("Lexicade.Cfg", DosLines(lines_));
-    // A fresh chain as in a new process: a run that returned has left its handlers there.
-    platform::ExitProc = nullptr;
-    try {
-      return DoorMain();
-    } catch (const platform::testing::HaltException& e) {
-      return e.Code;
-    }
   }
 
   // The log's one line without its date and time, which are checked for their form.
@@ -64,9 +47,6 @@ class CallLogTest : public SessionTest {
     if (!std::regex_match(log, m, line)) return "not one line: " + log;
     return m[1];
   }
-
-  std::vector<std::string> lines_;
-  std::vector<char*> argv_;
 };
 
 TEST_F(CallLogTest, EachWayACallEndsGetsItsLine) {

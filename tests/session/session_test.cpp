@@ -28,33 +28,13 @@ using platform::testing::TakeConsoleOutput;
 
 namespace {
 
-class EntryTest : public SessionTest {
+class EntryTest : public DoorRunTest {
  protected:
   void SetUp() override {
-    SessionTest::SetUp();
-    lines_ = SampleConfigLines();
+    DoorRunTest::SetUp();
     WriteBytes("openscr.ans", "\x1b[2J\x1b[1;33mLEXICADE COLOUR\r\n");
     WriteBytes("openscr.asc", "LEXICADE PLAIN\r\n");
   }
-
-  // Runs the door with these arguments; the exit code, whether by return or by halt.
-  int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), "lexidoor");
-    argv_.clear();
-    for (std::string& a : args) argv_.push_back(a.data());
-    argv_.push_back(nullptr);
-    platform::SetCommandLine(static_cast<int>(args.size()), argv_.data());
-    WriteBytes("Lexicade.Cfg", DosLines(lines_));
-    TakeConsoleOutput();
-    try {
-      return DoorMain();
-    } catch (const platform::testing::HaltException& e) {
-      return e.Code;
-    }
-  }
-
-  std::vector<std::string> lines_;
-  std::vector<char*> argv_;
 };
 
 const std::string ErrorLogHeader =

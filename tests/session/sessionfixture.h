@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
 #include "platform/testing.h"
 #include "session/config.h"
 #include "session/session.h"
@@ -41,6 +42,31 @@ class SessionTest : public support::ScratchDirectoryTest {
     session::DoorSession = session::DoorSessionRecord{};
     session::DoorConfig = session::DoorConfigRecord{};
   }
+};
+
+// A door run as from the command line, in a new process's state: the configuration file
+// written from lines_ first, and the exit code whether the run returned or halted.
+class DoorRunTest : public SessionTest {
+ protected:
+  int Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "lexidoor");
+    argv_.clear();
+    for (std::string& a : args) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
+    platform::SetCommandLine(static_cast<int>(args.size()), argv_.data());
+    support::WriteBytes("Lexicade.Cfg", support::DosLines(lines_));
+    platform::testing::TakeConsoleOutput();
+    // A fresh chain as in a new process: a run that returned has left its handlers there.
+    platform::ExitProc = nullptr;
+    try {
+      return session::DoorMain();
+    } catch (const platform::testing::HaltException& e) {
+      return e.Code;
+    }
+  }
+
+  std::vector<std::string> lines_ = SampleConfigLines();
+  std::vector<char*> argv_;
 };
 
 }  // namespace sessionfixture
