@@ -13,8 +13,21 @@
 
 #include "platform/dos.h"
 #include "platform/filechanges.h"
+#include "platform/recordlock.h"
 
 namespace platform {
+
+bool RequestRecordLock(int fd, short type, bool wait) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+  if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
+  if (errno != EINVAL) return false;
+#endif
+  return fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock) == 0;
+}
+
 namespace {
 
 int LockFd = -1;
@@ -26,26 +39,13 @@ uint64_t MonotonicMicroseconds() {
   return static_cast<uint64_t>(now.tv_sec) * 1000000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
 }
 
-// One lock request; wait: block until granted or a signal comes (EINTR). Open file description
-// locks where the kernel has them, else the classic record lock.
-bool RequestLock(int fd, short type, bool wait) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-#ifdef F_OFD_SETLK
-  if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
-  if (errno != EINVAL) return false;
-#endif
-  return fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock) == 0;
-}
-
 void TimerTick(int) {}
 
 // Waits for the lock at most the given time. The kernel grants it the moment the other door
 // lets go; a repeating timer breaks into the wait so that it can give up in time (a tick
 // that comes just before the wait begins only costs the next tick).
 bool WaitForLock(int fd, short type, unsigned milliseconds) {
-  if (RequestLock(fd, type, false)) return true;
+  if (RequestRecordLock(fd, type, false)) return true;
   struct sigaction tick {}, previous {};
   tick.sa_handler = TimerTick;
   sigemptyset(&tick.sa_mask);
@@ -58,7 +58,7 @@ bool WaitForLock(int fd, short type, unsigned milliseconds) {
   const uint64_t start = MonotonicMicroseconds();
   bool got = false;
   for (;;) {
-    if (RequestLock(fd, type, true)) {
+    if (RequestRecordLock(fd, type, true)) {
       got = true;
       break;
     }

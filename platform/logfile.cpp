@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/dos.h"
+#include "platform/recordlock.h"
 
 namespace platform {
 
@@ -48,19 +49,10 @@ int CloseLog(int fd, int result) {
 }
 
 // The whole log for writing, waiting while another door writes its entry (a moment: the lock
-// is never held for more than one write). Open file description locks where the kernel has
-// them, else the classic record lock; a log the lock cannot be had on (a FIFO) goes unlocked.
+// is never held for more than one write). A log the lock cannot be had on (a FIFO) goes
+// unlocked.
 void LockLog(int fd) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  for (;;) {
-#ifdef F_OFD_SETLKW
-    if (fcntl(fd, F_OFD_SETLKW, &lock) == 0) return;
-    if (errno == EINTR) continue;
-    if (errno != EINVAL) return;
-#endif
-    if (fcntl(fd, F_SETLKW, &lock) == 0 || errno != EINTR) return;
+  while (!RequestRecordLock(fd, F_WRLCK, true) && errno == EINTR) {
   }
 }
 
