@@ -2,8 +2,6 @@
 // sequences, so the window is a scroll region and colours are SGR codes.
 #include "platform/crt.h"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "platform/localconsole.h"
@@ -50,15 +48,6 @@ void StdOutText(const std::string& text) {
 }
 void StdOutLine(const std::string& text) { StdOutText(text + "\r\n"); }
 
-void SysopNotice(const std::string& text) {
-  if (LocalConsolePresent()) {
-    StdOutLine(text);
-    return;
-  }
-  const std::string line = text + "\n";
-  ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
-  (void)ignored;
-}
 
 void CrtWindow(int x1, int y1, int x2, int y2) {
   if (x1 < 1 || y1 < 1 || x2 > 80 || y2 > 25 || x1 > x2 || y1 > y2) return;  // as the BIOS call

@@ -16,8 +16,6 @@ void DiscardKeys();          // drops the local keys typed so far
 void StdOutWrite(uint8_t c);  // one CP437 byte to the local screen, passed on at once
 void StdOutText(const std::string& text);
 void StdOutLine(const std::string& text);  // text, then CR LF
-// A line for the sysop: on the local screen, or on standard error when there is none.
-void SysopNotice(const std::string& text);
 
 // Video BIOS output, for the status line and the chat window; columns x and rows y from 1,
 // relative to the current window.

@@ -93,9 +93,10 @@ void ErrorExitHandler() {
                         " Address: " + HexWord(static_cast<uint16_t>(address >> 16)) + ":" +
                         HexWord(static_cast<uint16_t>(address & 0xFFFF)));
   platform::AppendLogEntry(ErrorLogName, header, entry);
-  // The error log itself may not have taken the line, so the sysop is told at once.
+  // The error log itself may not have taken the line, so the sysop is told at once (on
+  // standard error when nobody sees the screen).
   if (platform::ExitCode == platform::ErrDiskWrite)
-    platform::SysopNotice("Disk full or write error: the game files were not changed.");
+    platform::StdOutLine("Disk full or write error: the game files were not changed.");
   platform::ErrorAddr = 0;
 }
 
