@@ -230,14 +230,20 @@ class StartedByABbs(unittest.TestCase):
                 self.assertEqual(err, message)
                 self.assertEqual(out, "")
 
-    def test_carrier_loss_is_reported_on_standard_error_without_a_terminal(self):
-        door = self.door_dir("headlesscall", files={"Dorinfo1.Def": dorinfo()})
+    def headless_remote_call(self, name):
+        """A door with no terminal at all, its caller to come on a loopback port; returns the
+        process (standard output and error piped) and the port."""
+        door = self.door_dir(name, files={"Dorinfo1.Def": dorinfo()})
         port = free_port()
         env = dict(os.environ, LEXIDOOR_COM1=f"listen:127.0.0.1:{port}")
         proc = subprocess.Popen([DOOR_BINARY, CONFIG_NAME], cwd=door, env=env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, start_new_session=True)
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        return proc, port
+
+    def test_carrier_loss_is_reported_on_standard_error_without_a_terminal(self):
+        proc, port = self.headless_remote_call("headlesscall")
         with RemoteCaller.connect(port) as caller:
             caller.wait_for("Press Any Key...")
         out, err = proc.communicate(timeout=15)
@@ -249,13 +255,7 @@ class StartedByABbs(unittest.TestCase):
     def test_a_call_ended_with_q_leaves_no_screen_codes_on_standard_error(self):
         # The sysop's screen is kept in step with the caller's by cursor moves; with no
         # terminal they belong nowhere, least of all in the BBS's log of standard error.
-        door = self.door_dir("headlessquit", files={"Dorinfo1.Def": dorinfo()})
-        port = free_port()
-        env = dict(os.environ, LEXIDOOR_COM1=f"listen:127.0.0.1:{port}")
-        proc = subprocess.Popen([DOOR_BINARY, CONFIG_NAME], cwd=door, env=env,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, start_new_session=True)
-        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        proc, port = self.headless_remote_call("headlessquit")
         with RemoteCaller.connect(port) as caller:
             caller.wait_for("Press Any Key...")
             caller.send(b"x")
