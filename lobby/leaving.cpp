@@ -49,6 +49,8 @@ void ShowKillQuestion(const std::string& n) {
   }
 }
 
+}  // namespace
+
 // Both ways out of a game: the leaver's points go to "Removed.Dat" and the seat comes out of
 // the game file and the index. The turn moves on while the leaver is still seated, so it
 // goes to the seat after.
@@ -62,8 +64,6 @@ void VacateSeat(const std::string& name) {
   RemoveGamePlayer(name);
   RemoveIndexPlayer(store::SelectedGame, name);
 }
-
-}  // namespace
 
 char AskGameNumber() {
   At(22, 1);

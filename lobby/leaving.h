@@ -19,6 +19,12 @@ bool Concede(char gameDigit);
 void RemovePlayer();
 void KillGame(int game);
 
+// Every way out of a game (a concession, the sysop's R, the nightly event's removal) for
+// game SelectedGame, under the lock: the game is loaded afresh, the leaver's points go to
+// "Removed.Dat", the turn moves on and the seat comes out of the game file and the index.
+// Nothing is saved yet.
+void VacateSeat(const std::string& name);
+
 void AddRemovedScore(int game, const std::string& name);
 void ClearRemovedScore(int game);
 int16_t ReadRemovedScore(int game);  // 0 when "Removed.Dat" cannot be opened

@@ -67,6 +67,9 @@ bool IsDevice(const DosFile& f);  // a character device rather than a disk file
 bool FileExists(const std::string& path);
 int DeleteFile(const std::string& path);
 
+// Makes path the current directory: 0, ErrPathNotFound or ErrAccessDenied.
+int ChangeDirectory(const std::string& path);
+
 // The whole file at once: 0, ErrFileNotFound when missing, or another error number.
 int ReadWholeFile(const std::string& path, std::string& contents);
 // A file rewritten whole goes to a temporary file in the same directory that is then renamed

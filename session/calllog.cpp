@@ -87,6 +87,12 @@ void LogCallEnd(CallEnding how) {
   }
 }
 
+void LogCallAction(const std::string& who, const std::string& what, uint16_t games) {
+  platform::AppendLogLine(CallLogName, CallLogLine(Now(), Node, who, what, games));
+}
+
+void LogRunEnd(const std::string& ending) { WriteLine(ending); }
+
 std::string NodeOfDropFile(char doorType, const std::string& path) {
   auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   std::size_t slash = path.find_last_of("/\\");

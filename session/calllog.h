@@ -22,6 +22,11 @@ void NoteCallUnderway();
 void NoteStopMessage(const std::string& message);
 // Writes the call's line for one of the ordinary ends.
 void LogCallEnd(CallEnding how);
+// A line of its own for one action of a run with no caller (the nightly event), under the
+// node set by SetCallNode: who it was done to ("-" for nobody), what, and the games changed.
+void LogCallAction(const std::string& who, const std::string& what, uint16_t games);
+// The closing line of such a run, in place of a call's ending.
+void LogRunEnd(const std::string& ending);
 
 // The node of a drop file: the digit in the file name for the layouts named by node
 // (DorInfo3.Def, ExtInfo3.QBS), else the digits that end the directory's name (node3/), else 1.

@@ -24,6 +24,30 @@ void SplitDropFile(const std::string& value, CommandLineRecord& c) {
   c.DropFile = value;
 }
 
+// A whole number from low to high, nothing else.
+bool ReadCount(const std::string& text, int low, int high, int& value) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  value = std::stoi(text);
+  return value >= low && value <= high;
+}
+
+// The event's limits: true when name is one of them (its value read, or the problem set).
+bool EventLimit(const std::string& name, const std::string& value, CommandLineRecord& c) {
+  struct Limit { const char* Name; int* Value; int High; const char* What; };
+  const Limit limits[] = {{"--pass-after", &c.PassAfterDays, 3650, "days"},
+                          {"--remove-after", &c.RemoveAfterPasses, 99, "missed turns"},
+                          {"--clear-after", &c.ClearAfterDays, 3650, "days"}};
+  for (const Limit& l : limits) {
+    if (name != l.Name) continue;
+    if (!ReadCount(value, 1, l.High, *l.Value))
+      c.Problem = "The option " + name + " takes a number of " + l.What + " from 1 to " +
+                  std::to_string(l.High) + ", not " + value;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CommandLineRecord ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -48,6 +72,10 @@ CommandLineRecord ParseCommandLine(const std::vector<std::string>& arguments) {
       c.Version = true;
       continue;
     }
+    if (a == "--event" || a == "--dry-run") {
+      (a == "--event" ? c.Event : c.DryRun) = true;
+      continue;
+    }
     std::string name = a, value;
     bool hasValue = false;
     if (std::size_t eq = a.find('='); eq != std::string::npos && a.compare(0, 2, "--") == 0) {
@@ -55,7 +83,8 @@ CommandLineRecord ParseCommandLine(const std::vector<std::string>& arguments) {
       value = a.substr(eq + 1);
       hasValue = true;
     }
-    if (name != "--dropfile" && name != "--line") {
+    const bool limit = name == "--pass-after" || name == "--remove-after" || name == "--clear-after";
+    if (name != "--dropfile" && name != "--line" && !limit) {
       c.Problem = "Unknown option: " + a;
       return c;
     }
@@ -70,12 +99,28 @@ CommandLineRecord ParseCommandLine(const std::vector<std::string>& arguments) {
       c.Problem = "The option " + name + " needs a value";
       return c;
     }
-    if (name == "--line") c.Line = value;
-    else SplitDropFile(value, c);
+    if (EventLimit(name, value, c)) {
+      if (!c.Problem.empty()) return c;
+    } else if (name == "--line") {
+      c.Line = value;
+    } else {
+      SplitDropFile(value, c);
+    }
   }
-  if (plain.size() == 1) {
+  const bool limits = c.PassAfterDays > 0 || c.RemoveAfterPasses > 0 || c.ClearAfterDays > 0;
+  if ((limits || c.DryRun) && !c.Event) {
+    c.Problem = "--pass-after, --remove-after, --clear-after and --dry-run go with --event";
+    return c;
+  }
+  if (c.RemoveAfterPasses > 0 && c.PassAfterDays == 0) {
+    c.Problem = "--remove-after counts the turns that --pass-after passes: give both";
+    return c;
+  }
+  if (plain.size() == 1 && (!c.Event || UpperText(plain[0]) != "LOCAL")) {
     c.Argument = plain[0];
     c.Valid = true;
+  } else if (c.Event) {
+    c.Problem = "--event needs the path of the door's configuration file";
   }
   return c;
 }
@@ -94,6 +139,11 @@ std::string UsageText() {
          "                     DorInfoN.Def, ExtInfoN.QBS) or from the KEYWORD (QBBS, GAP,\n"
          "                     PCB, GT, GENESIS, WILDCAT, RBBS, LYNX, DOOR32)\n"
          "  --line VALUE       the caller's line, as LEXIDOOR_COMn takes it; wins over it\n"
+         "  --event [--pass-after DAYS] [--remove-after PASSES] [--clear-after DAYS]\n"
+         "                     [--dry-run]  the nightly event instead of a call: pass\n"
+         "                     turns waiting more than DAYS days, remove a player after\n"
+         "                     PASSES such passes in a row, clear games ended more than\n"
+         "                     DAYS days ago; --dry-run only says what it would do\n"
          "  -h, --help         show this text\n"
          "  -V, --version      show the version\n"
          "\n"
@@ -113,7 +163,9 @@ std::string UsageText() {
          "  0    the call ended and no game changed, or the door stopped at start-up\n"
          "       (syntax, missing files, a line that cannot be opened, no user name)\n"
          "  1    a game changed (the bulletins were rewritten), or an invalid door type\n"
-         "  other  a run-time error, logged in Errors.Dat\n";
+         "  other  a run-time error, logged in Errors.Dat\n"
+         "  --event: 0 done, 1 the files stayed busy (run it again), 2 a wrong\n"
+         "       command line\n";
 }
 
 }  // namespace session

@@ -15,6 +15,12 @@ struct CommandLineRecord {
   std::string DropKeyword;  // and the BBS keyword given with it
   std::string Line;         // --line VALUE, as LEXIDOOR_COMn takes it
   std::string Problem;      // what was wrong with an invalid command line, if an option
+  // --event: the nightly event instead of a call, with its limits (0: that action is off).
+  bool Event = false;
+  int PassAfterDays = 0;      // --pass-after DAYS
+  int RemoveAfterPasses = 0;  // --remove-after PASSES
+  int ClearAfterDays = 0;     // --clear-after DAYS
+  bool DryRun = false;        // --dry-run
 };
 
 // The arguments after the program's name.

@@ -4,6 +4,7 @@
 // that logs every run-time error in "Errors.Dat".
 #include "session/session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "bbs/serial.h"
 #include "lobby/finalscores.h"
 #include "lobby/listings.h"
+#include "lobby/nightlyevent.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/hardware.h"
@@ -72,6 +74,48 @@ void ClosingTexts() {
   SendLine(port, echo, ColourReset);
 }
 
+// The nightly event: no caller, no screen; its lines go to standard output. A wrong command
+// line ends with 2, so that a cron job's mail tells the sysop.
+int RunEvent(const CommandLineRecord& commandLine) {
+  if (!commandLine.Valid) {
+    const std::string problem =
+        commandLine.Problem.empty() ? "--event takes one configuration file" : commandLine.Problem;
+    std::fputs(("lexidoor: " + problem + "\n").c_str(), stderr);
+    return 2;
+  }
+  // The games are the files beside the configuration file, wherever cron started the event.
+  std::string config = commandLine.Argument;
+  const std::size_t slash = config.find_last_of('/');
+  if (slash != std::string::npos) {
+    const std::string directory = config.substr(0, slash == 0 ? 1 : slash);
+    if (platform::ChangeDirectory(directory) != 0) {
+      std::fputs(("lexidoor: cannot work in the door directory " + directory + "\n").c_str(), stderr);
+      return 2;
+    }
+    config = config.substr(slash + 1);
+  }
+  if (!platform::FileExists(config)) {
+    std::fputs(("lexidoor: " + commandLine.Argument + " file not found\n").c_str(), stderr);
+    return 2;
+  }
+  ReplacedExitProc = platform::ExitProc;
+  platform::ExitProc = ErrorExitHandler;
+  // A dry run changes nothing, the call log included.
+  if (!commandLine.DryRun) {
+    StartCallLog();
+    SetCallNode("event");
+  }
+  char doorType = '0';
+  ReadConfig(config, doorType, false);
+  store::NewGameState();
+  lobby::EventOptionsRecord options;
+  options.PassAfterDays = commandLine.PassAfterDays;
+  options.RemoveAfterPasses = commandLine.RemoveAfterPasses;
+  options.ClearAfterDays = commandLine.ClearAfterDays;
+  options.DryRun = commandLine.DryRun;
+  return lobby::RunNightlyEvent(options);
+}
+
 }  // namespace
 
 std::string CutText(const std::string& text, std::size_t width) {
@@ -124,6 +168,8 @@ int DoorMain() {
     std::fflush(stdout);
     return 0;
   }
+  if (std::find(arguments.begin(), arguments.end(), "--event") != arguments.end())
+    return RunEvent(commandLine);
   // Named before the local screen is chosen, which must not be the caller's line.
   if (commandLine.Valid && !commandLine.Line.empty()) platform::NameCallersLine(commandLine.Line);
 
@@ -190,6 +236,7 @@ int DoorMain() {
     NoteCallUnderway();
     PressAnyKey(s.ComPort, s.LocalEcho);
     ClearScreen(s.ComPort, s.LocalEcho);
+    lobby::TellEventNotices();
     lobby::ShowYourStatus();
     MainMenu();
   }

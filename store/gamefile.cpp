@@ -199,12 +199,14 @@ void SaveGame(int game) {
   SaveGameIndex();
 }
 
-void AddHistoryCode(char code) {
+void AddHistoryCode(char code) { AddHistoryCode(code, session::DoorSession.UserName); }
+
+void AddHistoryCode(char code, const std::string& name) {
   for (int i = 1; i <= HistorySize; ++i) {
     if (!History[i].Word.empty()) continue;
     History[i].Word = std::string(1, code);
     History[i].PlayNo = static_cast<uint8_t>(PlayNumber & 0xFF);
-    History[i].PlayerName = session::DoorSession.UserName;
+    History[i].PlayerName = name;
     return;
   }
 }

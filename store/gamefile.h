@@ -61,5 +61,7 @@ void LoadGame(int game);
 bool GameFileLoadable(int game);
 void SaveGame(int game);
 void AddHistoryCode(char code);
+// The same entry in the name of another player than the caller (the nightly event's pass).
+void AddHistoryCode(char code, const std::string& name);
 
 }  // namespace store
