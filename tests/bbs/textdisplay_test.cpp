@@ -225,7 +225,7 @@ TEST_F(TextDisplayTest, BuildResultCodes) {
 
 TEST_F(TextDisplayTest, DeviceIsRefused) {
   platform::DosFile device;
-  ASSERT_EQ(platform::OpenFile(device, "/dev/null", platform::OpenMode::Read), 0);
+  ASSERT_EQ(platform::OpenFile(device, "/dev/null", platform::OpenMode::ReadWrite), 0);
   bbs::RawFileView view;
   uint32_t count = 0;
   EXPECT_EQ(bbs::BuildLineIndex(device, view, count), bbs::IndexIsDevice);
