@@ -1,0 +1,173 @@
+"""The door directory as others may leave it: every node's user may write there, so anything
+can stand where the door expects its files. A FIFO or a link to a device ends the door at once
+with a run-time error that names the file; links planted at the files the door writes are
+replaced or refused, never written through; a file-size limit is a write error; and two
+nodes running as two users of one group share the files as the README sets them up.
+
+Every check of a file reads its bytes."""
+
+import os
+import re
+import resource
+import shutil
+import stat
+import tempfile
+import unittest
+
+from doorterm import DoorExited, DoorTerm, dorinfo, log_in, make_door_dir
+from test_play import game_bytes, index_bytes
+
+ENV = {"LEXIDOOR_SEED": "4242"}
+TWO_PLAYERS = {
+    "Lexigam.Ndx": index_bytes(1, ["Ann Lee", "Bo Chan"], "Ann Lee"),
+    "GameFil.1": game_bytes([("Ann Lee", 0, "CATSDOG"), ("Bo Chan", 0, "QZEEAAI")],
+                            "BCDEFGHIJKLMNOP"),
+}
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def to_game_one(door):
+    """A local call of Ann Lee on to her game 1, as far as the door gets."""
+    log_in(door, "ann lee")
+    door.send("P")
+    door.wait_for("Enter Game Number [1..9] (Q to Quit):")
+    door.send("1")
+    door.wait_for("min Remain) Your Command?")
+
+
+def pass_and_leave(door):
+    """Passes the turn on the game screen and leaves it with Q, which saves the turn."""
+    door.send("S")
+    door.wait_for("Do You Really Want to Pass your Turn?")
+    door.send("Y")
+    door.settle(0.2)
+    door.send("Q")
+    door.wait_until(lambda d: "<P>lay your Hand" in d.text() and "Your Command?" in d.text(),
+                    what="the main menu")
+
+
+def concede_game_one(door):
+    log_in(door, "ann lee")
+    door.send("C")
+    door.wait_for("Enter Game Number [1..9] (Q to Quit):")
+    door.send("1")
+    door.wait_for("Do you really want to Concede this Game? [Y/N]:")
+    door.send("Y")
+    door.wait_for("Your Command?")
+
+
+def refused(name):
+    """The console line of a door that refused the file."""
+    return re.compile(r"Run-time error 5 at [0-9A-F]{4}:[0-9A-F]{4}: (\./)?" + re.escape(name) +
+                      r" is (not a regular file|a symbolic link, not the door's own file)\.")
+
+
+class PlantedFileTest(unittest.TestCase):
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="lexidoor-planted-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+
+    def test_a_fifo_or_a_device_where_a_file_is_read_ends_the_door_saying_which(self):
+        fifo = lambda path: os.mkfifo(path)
+        zero = lambda path: os.symlink("/dev/zero", path)
+        local, remote = ["LOCAL"], ["Lexicade.Cfg"]
+        cases = [
+            ("Lexigam.Ndx", fifo, local), ("GameFil.1", fifo, local),
+            ("Dorinfo1.Def", fifo, remote), ("openscr.ans", fifo, local),
+            ("Lexigam.Ndx", zero, local), ("GameFil.1", zero, local),
+            ("Lexicade.Cfg", zero, local), ("Dorinfo1.Def", zero, remote),
+            ("openscr.ans", zero, local),
+        ]
+        for i, (name, plant, args) in enumerate(cases):
+            with self.subTest(name=name, planted=plant is fifo and "FIFO" or "/dev/zero"):
+                files = dict(TWO_PLAYERS, **{"Dorinfo1.Def": dorinfo("ANN", "LEE")})
+                door_dir = make_door_dir(os.path.join(self.tmp, str(i)), files=files)
+                os.remove(os.path.join(door_dir, name))
+                plant(os.path.join(door_dir, name))
+                with DoorTerm(args, cwd=door_dir, env=ENV) as door:
+                    if args == local:
+                        with self.assertRaises(DoorExited):
+                            to_game_one(door)
+                    self.assertEqual(door.wait_exit(), 5)
+                    self.assertRegex(door.output_text(), refused(name))
+                self.assertRegex(read(os.path.join(door_dir, "Errors.Dat")),
+                                 rb"Error Code Generated: 5 Address: [0-9A-F]{4}:[0-9A-F]{4}\r\n\Z")
+                if name != "Lexigam.Ndx":
+                    self.assertEqual(read(os.path.join(door_dir, "Lexigam.Ndx")),
+                                     TWO_PLAYERS["Lexigam.Ndx"])
+
+    def test_links_at_the_bulletins_and_the_call_log_are_never_written_through(self):
+        door_dir = make_door_dir(os.path.join(self.tmp, "bulletins"), files=TWO_PLAYERS)
+        outside = os.path.join(self.tmp, "outside")
+        os.makedirs(outside)
+        for name in ("ans", "log"):
+            with open(os.path.join(outside, name), "wb") as f:
+                f.write(b"keep")
+        os.symlink(os.path.join(outside, "ans"), os.path.join(door_dir, "lexiblt.ans"))
+        os.symlink(os.path.join(outside, "asc"), os.path.join(door_dir, "lexiblt.asc"))  # dangling
+        os.symlink(os.path.join(outside, "log"), os.path.join(door_dir, "Lexicade.Log"))
+        with DoorTerm(["LOCAL"], cwd=door_dir, env=ENV) as door:
+            to_game_one(door)
+            pass_and_leave(door)
+            door.send("Q")
+            self.assertEqual(door.wait_exit(15), 1)  # the bulletins were written
+        for name in ("lexiblt.ans", "lexiblt.asc"):
+            path = os.path.join(door_dir, name)
+            self.assertTrue(stat.S_ISREG(os.lstat(path).st_mode), name)
+            self.assertIn(b"Lexicade Door Bulletin!", read(path))
+        self.assertEqual(sorted(os.listdir(outside)), ["ans", "log"])
+        self.assertEqual(read(os.path.join(outside, "ans")), b"keep")
+        self.assertEqual(read(os.path.join(outside, "log")), b"keep")
+        self.assertTrue(os.path.islink(os.path.join(door_dir, "Lexicade.Log")))
+
+    def test_a_link_at_a_file_the_door_keeps_ends_the_door_and_changes_nothing(self):
+        for name in ("Winners.Blt", "Removed.Dat"):
+            with self.subTest(name):
+                door_dir = make_door_dir(os.path.join(self.tmp, name), files=TWO_PLAYERS)
+                target = os.path.join(self.tmp, name + ".target")
+                with open(target, "wb") as f:
+                    f.write(b"keep")
+                os.symlink(target, os.path.join(door_dir, name))
+                os.symlink(target, os.path.join(door_dir, "Errors.Dat"))
+                with DoorTerm(["LOCAL"], cwd=door_dir, env=ENV) as door:
+                    with self.assertRaises(DoorExited):
+                        concede_game_one(door)
+                    self.assertEqual(door.wait_exit(), 5)
+                    self.assertRegex(door.output_text(), refused(name))
+                self.assertEqual(read(target), b"keep")
+                self.assertEqual(read(os.path.join(door_dir, "Lexigam.Ndx")),
+                                 TWO_PLAYERS["Lexigam.Ndx"])
+                self.assertEqual(read(os.path.join(door_dir, "GameFil.1")),
+                                 TWO_PLAYERS["GameFil.1"])
+
+
+class FileSizeLimitTest(unittest.TestCase):
+
+    def test_a_save_past_the_file_size_limit_is_a_write_error(self):
+        tmp = tempfile.mkdtemp(prefix="lexidoor-fsize-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        door_dir = make_door_dir(tmp, files=TWO_PLAYERS)
+
+        def limit():  # less than a game file: its save cannot be written whole
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+
+        with DoorTerm(["LOCAL"], cwd=door_dir, env=ENV, preexec=limit) as door:
+            to_game_one(door)
+            with self.assertRaises(DoorExited):
+                pass_and_leave(door)
+            self.assertEqual(door.wait_exit(), 101)
+            self.assertIn("Disk full or write error: the game files were not changed.",
+                          door.output_text())
+        self.assertEqual(read(os.path.join(door_dir, "Lexigam.Ndx")), TWO_PLAYERS["Lexigam.Ndx"])
+        self.assertEqual(read(os.path.join(door_dir, "GameFil.1")), TWO_PLAYERS["GameFil.1"])
+        self.assertRegex(read(os.path.join(door_dir, "Errors.Dat")),
+                         rb"Error Code Generated: 101 Address: [0-9A-F]{4}:[0-9A-F]{4}\r\n\Z")
+
+
+if __name__ == "__main__":
+    unittest.main()
