@@ -14,7 +14,8 @@ import stat
 import tempfile
 import unittest
 
-from doorterm import DoorExited, DoorTerm, dorinfo, log_in, make_door_dir
+from doorfiles import index_record
+from doorterm import DOOR_BINARY, DoorExited, DoorTerm, dorinfo, log_in, make_door_dir
 from test_play import game_bytes, index_bytes
 
 ENV = {"LEXIDOOR_SEED": "4242"}
@@ -144,6 +145,67 @@ class PlantedFileTest(unittest.TestCase):
                                  TWO_PLAYERS["Lexigam.Ndx"])
                 self.assertEqual(read(os.path.join(door_dir, "GameFil.1")),
                                  TWO_PLAYERS["GameFil.1"])
+
+
+# Spare ids: two node users and their group, known to no user database.
+GROUP, NODE_ONE, NODE_TWO = 47110, 47111, 47112
+
+
+@unittest.skipUnless(os.geteuid() == 0, "two user ids need root to switch to them")
+class SharedGroupTest(unittest.TestCase):
+    """The README's setup for nodes run as several users: one group, a setgid door directory
+    it may write, each node's door under its own user id with the usual umask 022."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="lexidoor-group-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        os.chmod(self.tmp, 0o755)
+        self.door_dir = make_door_dir(self.tmp)
+        os.chown(self.door_dir, 0, GROUP)
+        os.chmod(self.door_dir, 0o2775)
+        # The program where both users may run it, whatever the build directory allows.
+        self.program = os.path.join(self.tmp, "lexidoor")
+        shutil.copy(DOOR_BINARY, self.program)
+        os.chmod(self.program, 0o755)
+
+    def node(self, uid):
+        def become():
+            os.setgroups([])
+            os.setgid(GROUP)
+            os.setuid(uid)
+            os.umask(0o022)
+        return DoorTerm(["LOCAL"], cwd=self.door_dir, env=ENV, program=self.program,
+                        preexec=become)
+
+    def join_game_one(self, uid, name, started):
+        with self.node(uid) as door:
+            log_in(door, name)
+            door.send("J")
+            door.wait_for("What game # would you like to join? [Q to Quit]")
+            door.send("1")
+            door.wait_for("Your Vote [Y/N]?")
+            door.send("Y")
+            if started:
+                door.wait_for("The Game is now ready to begin!")
+                door.send(" ")
+                door.wait_for("The game will proceed in the following order:")
+                door.wait_for("Press Any Key")
+                door.send(" ")
+            door.wait_until(lambda d: "<P>lay your Hand" in d.text(), what="the main menu")
+            door.send("Q")
+            self.assertIn(door.wait_exit(15), (0, 1), door.output_text())
+
+    def test_the_second_node_saves_over_the_first_nodes_files(self):
+        self.join_game_one(NODE_ONE, "ann lee", started=False)
+        self.join_game_one(NODE_TWO, "bo chan", started=True)
+        self.assertEqual(index_record(self.door_dir, 1)["names"], ["Ann Lee", "Bo Chan", "", ""])
+        self.assertEqual(index_record(self.door_dir, 1)["started"], 1)
+        self.assertFalse(os.path.exists(os.path.join(self.door_dir, "Errors.Dat")))
+        # Whoever made or replaced them last, every node may write them all.
+        for name in ("Lexigam.Ndx", "GameFil.1", "Lexicade.Lck", "Lexicade.Log",
+                     "lexiblt.ans", "lexiblt.asc"):
+            st = os.stat(os.path.join(self.door_dir, name))
+            self.assertEqual((oct(st.st_mode & 0o777), st.st_gid), (oct(0o664), GROUP), name)
 
 
 class FileSizeLimitTest(unittest.TestCase):

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/logfile.h"
 
 namespace {
 
@@ -297,6 +298,54 @@ TEST_F(PlantedFilesTest, AFileIsReadNoFurtherThanItsLayoutHolds) {
     EXPECT_EQ(platform::ReadRecordFile(path, contents, c.limit), 0);
     EXPECT_EQ(contents.size(), c.record);
   }
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LogAndModeTest : public FilesTest {};
+
+// A link planted at a log is refused: the file it names is neither appended to nor made.
+TEST_F(LogAndModeTest, ALogThatIsALinkIsNeverWrittenThrough) {
+  const std::string dir = root + "/Home/BBS/";
+  Write(root + "/Home/outside", "keep");
+  fs::create_symlink("../outside", dir + "Lexicade.Log");
+  fs::create_symlink("../made", dir + "Errors.Dat");
+  EXPECT_NE(platform::AppendLogLine(dir + "Lexicade.Log", "line\r\n"), 0);
+  EXPECT_NE(platform::AppendLogEntry(dir + "Errors.Dat", "header\r\n", "entry\r\n"), 0);
+  EXPECT_EQ(Read(root + "/Home/outside"), "keep");
+  EXPECT_FALSE(fs::exists(root + "/Home/made"));
+}
+
+// Nodes run as several users of one group share a directory that group may write: a file one
+// of them makes there stays writable to the others under the usual umask. Elsewhere a new
+// file gets what the umask gives.
+TEST_F(LogAndModeTest, ANewFileInAGroupWritableDirectoryStaysGroupWritable) {
+  struct Case { fs::perms directory, file; };
+  const mode_t mask = umask(022);
+  for (Case c : {Case{fs::perms(0775), fs::perms(0664)}, {fs::perms(02775), fs::perms(0664)},
+                 {fs::perms(0755), fs::perms(0644)}}) {
+    SCOPED_TRACE(static_cast<int>(c.directory));
+    const std::string dir = root + "/Shared";
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    fs::permissions(dir, c.directory);
+    ASSERT_EQ(platform::SaveFileAtomic(dir + "/Lexigam.Ndx", "new", 3), 0);
+    ASSERT_EQ(platform::AppendLogLine(dir + "/Lexicade.Log", "line\r\n"), 0);
+    ASSERT_EQ(platform::AppendLogEntry(dir + "/Errors.Dat", "header\r\n", "entry\r\n"), 0);
+    for (const char* name : {"/Lexigam.Ndx", "/Lexicade.Log", "/Errors.Dat"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(fs::status(dir + name).permissions() & fs::perms::all, c.file);
+    }
+    // A file replaced keeps its own permissions, as before.
+    fs::permissions(dir + "/Lexigam.Ndx", fs::perms(0600));
+    ASSERT_EQ(platform::SaveFileAtomic(dir + "/Lexigam.Ndx", "newer", 5), 0);
+    EXPECT_EQ(fs::status(dir + "/Lexigam.Ndx").permissions() & fs::perms::all, fs::perms(0600));
+  }
+  umask(mask);
 }
 
 }  // namespace
