@@ -15,7 +15,8 @@ import tempfile
 import unittest
 
 from doorfiles import index_record
-from doorterm import DOOR_BINARY, DoorExited, DoorTerm, dorinfo, log_in, make_door_dir
+from doorterm import (DOOR_BINARY, DoorExited, DoorTerm, dorinfo, log_in, make_door_dir,
+                      shipped_files)
 from test_play import game_bytes, index_bytes
 
 ENV = {"LEXIDOOR_SEED": "4242"}
@@ -206,6 +207,15 @@ class SharedGroupTest(unittest.TestCase):
                      "lexiblt.ans", "lexiblt.asc"):
             st = os.stat(os.path.join(self.door_dir, name))
             self.assertEqual((oct(st.st_mode & 0o777), st.st_gid), (oct(0o664), GROUP), name)
+
+    def test_a_door_directory_it_may_not_write_ends_the_door_saying_so(self):
+        os.chmod(self.door_dir, 0o2555)
+        with self.node(NODE_ONE) as door:
+            with self.assertRaises(DoorExited):
+                log_in(door, "ann lee")
+            self.assertEqual(door.wait_exit(), 5)
+            self.assertRegex(door.output_text(), r"Run-time error 5 at [0-9A-F]{4}:[0-9A-F]{4}\.")
+        self.assertEqual(sorted(os.listdir(self.door_dir)), sorted(shipped_files()))
 
 
 class FileSizeLimitTest(unittest.TestCase):
