@@ -130,19 +130,21 @@ bool LockDoorFiles(DoorLock kind) {
   const uint64_t start = MonotonicMicroseconds();
   int fd = -1;
   int directoryFd = -1;
-  for (;;) {
+  auto left = [start] {
     const uint64_t spent = (MonotonicMicroseconds() - start) / 1000;
-    const unsigned left = spent >= DoorLockWaitMilliseconds
-                              ? 0
-                              : DoorLockWaitMilliseconds - static_cast<unsigned>(spent);
+    return spent >= DoorLockWaitMilliseconds
+               ? 0u
+               : DoorLockWaitMilliseconds - static_cast<unsigned>(spent);
+  };
+  for (;;) {
     const std::string path = ResolvePath(DoorLockFileName);
     fd = OpenLockFile(path);
-    if (!WaitForLock(RequestRecordLock, fd, type, left)) {
+    if (!WaitForLock(RequestRecordLock, fd, type, left())) {
       close(fd);
       return false;
     }
     directoryFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directoryFd >= 0 && !WaitForLock(RequestDirectoryLock, directoryFd, type, left)) {
+    if (directoryFd >= 0 && !WaitForLock(RequestDirectoryLock, directoryFd, type, left())) {
       // No such lock here (EBADF, ENOLCK on some network file systems): the file's alone.
       const bool unsupported = errno != EINTR && errno != EWOULDBLOCK && errno != EAGAIN;
       close(directoryFd);
@@ -160,7 +162,7 @@ bool LockDoorFiles(DoorLock kind) {
       break;
     if (directoryFd >= 0) close(directoryFd);
     close(fd);
-    if (left == 0) return false;
+    if (left() == 0) return false;
   }
   LockFd = fd;
   DirectoryFd = directoryFd;

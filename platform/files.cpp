@@ -1,7 +1,9 @@
 // Files as DOS gave them to the door: names found whatever their letter case, backslashes as
-// separators, and errors as DOS error numbers. Whole-file rewrites go through a temporary file
-// in the same directory that is renamed over the old one; inside a group of changes
-// (filechanges.cpp) rewrites and deletions are gathered, and reads see what was gathered.
+// separators, and errors as DOS error numbers. Reads open nothing but regular files, without
+// ever waiting on a FIFO, and read no further than a limit. Whole-file rewrites go through a
+// temporary file in the same directory that is renamed over the old one; inside a group of
+// changes (filechanges.cpp) rewrites and deletions are gathered, and reads see what was
+// gathered.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -365,6 +367,8 @@ int DeleteFile(const std::string& path) {
   return errno == EISDIR ? ErrAccessDenied : OpenError(errno, resolved);
 }
 
+namespace {
+
 int TooLong(const std::string& path, std::size_t limit, std::string& contents) {
   contents.clear();
   Refusal = ResolvePath(path) + " is longer than the " + std::to_string(limit) +
@@ -391,6 +395,8 @@ int ReadAtMost(const std::string& path, OpenMode mode, std::string& contents, st
   if (error != 0) contents.clear();
   return error;
 }
+
+}  // namespace
 
 int ReadWholeFile(const std::string& path, std::string& contents, std::size_t limit) {
   int error = ReadAtMost(path, OpenMode::Read, contents, limit);
