@@ -12,6 +12,8 @@
 namespace bbs {
 namespace {
 constexpr char CtrlZ = 26;
+// The longest layout (DOOR.SYS, 52 lines) is a few hundred bytes; no drop file comes near.
+constexpr std::size_t DropFileLimit = 65536;
 
 bool AtEnd(const DropFileText& f) { return f.Pos >= f.Bytes.size() || f.Bytes[f.Pos] == CtrlZ; }
 
@@ -29,25 +31,15 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 }  // namespace
 
 DropFileText LoadDropFile(const std::string& path, const std::string& missingMessage) {
-  platform::DosFile file;
-  if (platform::OpenFile(file, path, platform::OpenMode::Read) != 0) {
-    session::NoteStopMessage(missingMessage);
-    platform::StdOutLine(missingMessage);
-    platform::Halt(0);
-  }
   DropFileText text;
-  char buffer[4096];
-  for (;;) {
-    std::size_t got = 0;
-    if (int rc = platform::ReadFile(file, buffer, sizeof buffer, got); rc != 0) {
-      platform::CloseFile(file);
-      platform::RunError(rc);
-    }
-    text.Bytes.append(buffer, got);
-    if (got < sizeof buffer) break;
-  }
-  platform::CloseFile(file);
-  return text;
+  const int rc = platform::ReadWholeFile(path, text.Bytes, DropFileLimit);
+  if (rc == 0) return text;
+  // A file that is there but no drop file (a FIFO, a device, one far too long) is no
+  // missing one: the BBS or someone else put it there, and the sysop must hear of it.
+  if (!platform::FileRefusal().empty() || rc == platform::ErrDiskRead) platform::RunError(rc);
+  session::NoteStopMessage(missingMessage);
+  platform::StdOutLine(missingMessage);
+  platform::Halt(0);
 }
 
 void DropFileDone() { session::DoorSession.SessionStart = session::SecondsSinceMidnight(); }

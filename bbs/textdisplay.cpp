@@ -189,7 +189,11 @@ int CloseLineIndex(RawFileView& view) {
 
 void ShowTextFilePaged(int port, bool echo, const std::string& name) {
   platform::DosFile text;
-  if (platform::OpenFile(text, name, platform::OpenMode::Read) != 0) return;
+  if (int error = platform::OpenFile(text, name, platform::OpenMode::Read); error != 0) {
+    // A missing text is not shown; something that is no text file in its place is an error.
+    if (!platform::FileRefusal().empty()) platform::RunError(error);
+    return;
+  }
   session::SendText(port, echo, session::ColourReset);
 
   RawFileView view;

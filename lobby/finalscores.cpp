@@ -149,7 +149,7 @@ void ShowWinners() {
   Clear();
   if (platform::FileExists(WinnersFileName)) {
     session::SendFile(session::DoorSession.ComPort, session::DoorSession.LocalEcho,
-                      WinnersFileName);
+                      WinnersFileName, true);
   } else {
     OutLine("There are no scores available at this time!");
     OutLine(" ");

@@ -24,7 +24,7 @@ using RemovedScores = std::array<int16_t, store::GameCount + 1>;  // entries 1..
 bool ReadRemovedFile(RemovedScores& scores) {
   scores.fill(0);
   std::string bytes;
-  const int result = platform::ReadWholeFile(RemovedFileName, bytes);
+  const int result = platform::ReadRecordFile(RemovedFileName, bytes, RemovedRecordSize);
   if (result == platform::ErrFileNotFound) return false;
   if (result != 0) platform::RunError(result);
   if (bytes.size() < RemovedRecordSize) platform::RunError(platform::ErrDiskRead);

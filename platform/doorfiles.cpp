@@ -1,8 +1,11 @@
-// The door directory's lock: an open-file-description lock on "Lexicade.Lck", taken with a
-// bounded blocking wait. The grouping of changes lives in filechanges.cpp.
+// The door directory's lock: an open-file-description lock on "Lexicade.Lck" and a lock on
+// the directory itself, taken with a bounded blocking wait. The grouping of changes lives in
+// filechanges.cpp.
 #include "platform/doorfiles.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <csignal>
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "platform/dos.h"
 #include "platform/filechanges.h"
@@ -31,6 +35,7 @@ bool RequestRecordLock(int fd, short type, bool wait) {
 namespace {
 
 int LockFd = -1;
+int DirectoryFd = -1;
 bool Exclusive = false;
 
 uint64_t MonotonicMicroseconds() {
@@ -41,11 +46,43 @@ uint64_t MonotonicMicroseconds() {
 
 void TimerTick(int) {}
 
+// A lock file the door may not open (another user's, a read-only directory) or that is no
+// plain file of the door's (a link, a FIFO planted in its place) is no busy door: waiting
+// would never end, so it is the run-time error of a file that cannot be opened.
+int OpenLockFile(const std::string& path) {
+  int fd = OpenCreating(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat st;
+    if (error == ELOOP && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      NoteFileRefusal(path + " is a symbolic link, not the door's own file");
+    RunError(error == ENOENT || error == ENOTDIR ? ErrPathNotFound : ErrAccessDenied);
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    NoteFileRefusal(path + " is not a regular file");
+    RunError(ErrAccessDenied);
+  }
+  return fd;
+}
+
+// The lock on the door directory itself, taken after the lock file's: a door that deletes
+// or replaces "Lexicade.Lck" can hand the next door a new lock file, never the directory.
+// False where the file system has no such lock (the lock file's then stands alone).
+bool RequestDirectoryLock(int fd, short type, bool wait) {
+  const int how = (type == F_WRLCK ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB);
+  return flock(fd, how) == 0;
+}
+
+using LockRequest = bool (*)(int fd, short type, bool wait);
+
 // Waits for the lock at most the given time. The kernel grants it the moment the other door
 // lets go; a repeating timer breaks into the wait so that it can give up in time (a tick
 // that comes just before the wait begins only costs the next tick).
-bool WaitForLock(int fd, short type, unsigned milliseconds) {
-  if (RequestRecordLock(fd, type, false)) return true;
+bool WaitForLock(LockRequest request, int fd, short type, unsigned milliseconds) {
+  if (request(fd, type, false)) return true;
+  if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
   struct sigaction tick {}, previous {};
   tick.sa_handler = TimerTick;
   sigemptyset(&tick.sa_mask);
@@ -58,15 +95,25 @@ bool WaitForLock(int fd, short type, unsigned milliseconds) {
   const uint64_t start = MonotonicMicroseconds();
   bool got = false;
   for (;;) {
-    if (RequestRecordLock(fd, type, true)) {
+    if (request(fd, type, true)) {
       got = true;
       break;
     }
     if (errno != EINTR || MonotonicMicroseconds() - start >= uint64_t{milliseconds} * 1000) break;
   }
+  const int why = errno;
   setitimer(ITIMER_REAL, &before, nullptr);
   sigaction(SIGALRM, &previous, nullptr);
+  errno = why;
   return got;
+}
+
+// Closing the descriptions releases their locks.
+void ReleaseLock() {
+  if (DirectoryFd >= 0) close(DirectoryFd);
+  DirectoryFd = -1;
+  close(LockFd);
+  LockFd = -1;
 }
 
 }  // namespace
@@ -79,17 +126,46 @@ bool LockDoorFiles(DoorLock kind) {
     if (!LockDoorFiles(DoorLock::Exclusive)) return false;
     UnlockDoorFiles();
   }
-  std::string path = ResolvePath(DoorLockFileName);
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  // A lock file the door may not open (another user's, a read-only directory) is no busy
-  // door: waiting would never end, so it is the run-time error of a file that cannot be opened.
-  if (fd < 0) RunError(errno == ENOENT || errno == ENOTDIR ? ErrPathNotFound : ErrAccessDenied);
   const short type = kind == DoorLock::Exclusive ? F_WRLCK : F_RDLCK;
-  if (!WaitForLock(fd, type, DoorLockWaitMilliseconds)) {
+  const uint64_t start = MonotonicMicroseconds();
+  int fd = -1;
+  int directoryFd = -1;
+  auto left = [start] {
+    const uint64_t spent = (MonotonicMicroseconds() - start) / 1000;
+    return spent >= DoorLockWaitMilliseconds
+               ? 0u
+               : DoorLockWaitMilliseconds - static_cast<unsigned>(spent);
+  };
+  for (;;) {
+    const std::string path = ResolvePath(DoorLockFileName);
+    fd = OpenLockFile(path);
+    if (!WaitForLock(RequestRecordLock, fd, type, left())) {
+      close(fd);
+      return false;
+    }
+    directoryFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directoryFd >= 0 && !WaitForLock(RequestDirectoryLock, directoryFd, type, left())) {
+      // No such lock here (EBADF, ENOLCK on some network file systems): the file's alone.
+      const bool unsupported = errno != EINTR && errno != EWOULDBLOCK && errno != EAGAIN;
+      close(directoryFd);
+      directoryFd = -1;
+      if (!unsupported) {
+        close(fd);
+        return false;
+      }
+    }
+    // The lock holds only while the file locked is the one at the name: one deleted or
+    // replaced since it was opened is locked by nobody who opens the name now.
+    struct stat locked, named;
+    if (fstat(fd, &locked) == 0 && lstat(path.c_str(), &named) == 0 &&
+        locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)
+      break;
+    if (directoryFd >= 0) close(directoryFd);
     close(fd);
-    return false;
+    if (left() == 0) return false;
   }
   LockFd = fd;
+  DirectoryFd = directoryFd;
   Exclusive = kind == DoorLock::Exclusive;
   if (Exclusive) {
     RecoverFileChanges();
@@ -102,14 +178,12 @@ void UnlockDoorFiles() {
   if (LockFd < 0) return;
   if (Exclusive && FileChangesPending()) {
     if (int error = CommitFileChanges(); error != 0) {
-      close(LockFd);
-      LockFd = -1;
+      ReleaseLock();
       RunError(error);
     }
   }
   DiscardFileChanges();
-  close(LockFd);  // closing the description releases its lock
-  LockFd = -1;
+  ReleaseLock();
   Exclusive = false;
 }
 

@@ -13,7 +13,9 @@ inline constexpr const char* DoorLockFileName = "Lexicade.Lck";
 
 // Takes the lock on the door directory (the current directory), waiting a bounded time;
 // false when another door held it all that while (nothing is locked then). A POSIX record lock,
-// so a door that is killed or crashes never leaves it behind. Never held across a key wait.
+// so a door that is killed or crashes never leaves it behind, with a lock on the directory
+// beside it, so that a lock file deleted or replaced meanwhile lets no second door in. Never
+// held across a key wait.
 bool LockDoorFiles(DoorLock kind);
 // Lands the changes gathered under an exclusive lock (see below), then releases the lock.
 void UnlockDoorFiles();

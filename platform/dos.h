@@ -46,7 +46,11 @@ std::string ParamStr(int i);                 // 1..ParamCount
 // file created takes the spelling given, in the directory found.
 std::string ResolvePath(const std::string& path);
 
-enum class OpenMode { Read, ReadWrite, Create /* create or truncate */, Append /* create if missing */ };
+// Read opens nothing but a regular file (a FIFO, a device or a socket is refused without
+// waiting on it); ReadOwn is Read for a file the door itself writes, where a symbolic link
+// is refused too.
+enum class OpenMode { Read, ReadWrite, Create /* create or truncate */, Append /* create if missing */,
+                      ReadOwn };
 
 struct DosFile {
   int Handle = -1;  // -1: not open
@@ -70,12 +74,27 @@ int DeleteFile(const std::string& path);
 // Makes path the current directory: 0, ErrPathNotFound or ErrAccessDenied.
 int ChangeDirectory(const std::string& path);
 
-// The whole file at once: 0, ErrFileNotFound when missing, or another error number.
-int ReadWholeFile(const std::string& path, std::string& contents);
+// Why the last open or read that failed refused its file ("PATH is not a regular file", "...
+// is a symbolic link ...", "... is longer than ..."), for the sysop; empty when it failed
+// for another reason. A refusal is ErrAccessDenied, a file too long ErrDiskRead.
+std::string FileRefusal();
+
+// The largest file read whole unless the caller names its own limit.
+inline constexpr std::size_t WholeFileLimit = std::size_t{16} << 20;
+
+// The whole file at once: 0, ErrFileNotFound when missing, or another error number; a file
+// longer than limit is not read (ErrDiskRead).
+int ReadWholeFile(const std::string& path, std::string& contents,
+                  std::size_t limit = WholeFileLimit);
+// The first count bytes of a record file the door writes (fewer when it is shorter; what lies
+// past them is never read), opened as ReadOwn.
+int ReadRecordFile(const std::string& path, std::string& contents, std::size_t count);
 // A file rewritten whole goes to a temporary file in the same directory that is then renamed
-// over the old one, so a crash or a full disk never leaves a half-written file behind.
+// over the old one, so a crash or a full disk never leaves a half-written file behind. A
+// symbolic link at the path is replaced, not followed.
 int SaveFileAtomic(const std::string& path, const void* data, std::size_t count);
-// The whole old file (none when missing) followed by the bytes given, replaced as above.
+// The whole old file (none when missing) followed by the bytes given, replaced as above; the
+// old file is read as ReadOwn.
 int AppendFileAtomic(const std::string& path, const void* data, std::size_t count);
 
 // ---- Clock --------------------------------------------------------------------------------

@@ -167,8 +167,9 @@ void RemoveStrayTemporaries(const std::string& directory, const std::set<std::st
 bool ReadJournal(std::string& bytes, bool& present) {
   bytes.clear();
   present = false;
-  int fd = open(FileChangesJournalName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;
+  int fd = -1;
+  if (int error = OpenForReading(FileChangesJournalName, true, fd); error != 0)
+    return error == ErrFileNotFound;
   present = true;
   char buffer[4096];
   for (;;) {
@@ -265,16 +266,11 @@ int WriteTemporaryFile(const std::string& target, const void* data, std::size_t 
   if (fd < 0) return FileError(errno, target);
   Directories.insert(directory);
   // mkostemp makes the file 0600: the new file takes the old one's permissions, and a file
-  // made new gets what creating it would give.
+  // made new (or one that replaces a symbolic link) gets what the door gives a new file.
   struct stat st;
-  mode_t mode;
-  if (stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
+  const mode_t mode = lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                          ? st.st_mode & 07777
+                          : static_cast<mode_t>(NewFileMode(directory));
   DosFile f;
   f.Handle = fd;
   f.Path = name.data();

@@ -36,4 +36,15 @@ void SyncDirectory(const std::string& directory);
 // A rename or create failure as a run-time error number.
 int FileError(int error, const std::string& path);
 
+// Opens a resolved path for reading without waiting on a FIFO, refusing anything but a
+// regular file (and, for ownFile, a symbolic link): 0 and the descriptor, or an error number.
+int OpenForReading(const std::string& resolved, bool ownFile, int& fd);
+// Sets what FileRefusal tells, for a refusal made outside files.cpp.
+void NoteFileRefusal(const std::string& why);
+// The permissions a file the door makes in the directory gets.
+unsigned NewFileMode(const std::string& directory);
+// open() that, when it has to make the file (flags holding O_CREAT), gives it NewFileMode
+// whatever the umask; -1 with errno set on failure.
+int OpenCreating(const std::string& path, int flags);
+
 }  // namespace platform

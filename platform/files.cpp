@@ -1,13 +1,16 @@
 // Files as DOS gave them to the door: names found whatever their letter case, backslashes as
-// separators, and errors as DOS error numbers. Whole-file rewrites go through a temporary file
-// in the same directory that is renamed over the old one; inside a group of changes
-// (filechanges.cpp) rewrites and deletions are gathered, and reads see what was gathered.
+// separators, and errors as DOS error numbers. Reads open nothing but regular files, without
+// ever waiting on a FIFO, and read no further than a limit. Whole-file rewrites go through a
+// temporary file in the same directory that is renamed over the old one; inside a group of
+// changes (filechanges.cpp) rewrites and deletions are gathered, and reads see what was
+// gathered.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -18,6 +21,13 @@
 
 namespace platform {
 namespace {
+
+std::string Refusal;  // why the last file refused was refused; empty after any other failure
+
+int Refuse(const std::string& path, const std::string& why) {
+  Refusal = path + " " + why;
+  return ErrAccessDenied;
+}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -88,23 +98,18 @@ int OpenGathered(DosFile& f, const GatheredFile& gathered, const std::string& re
   return 0;
 }
 
-// Where a whole-file rewrite of path lands: a symbolic link (a file the sysop shares between
-// directories) keeps pointing at the file that gets the new contents, since renaming over the
-// link would replace it with a copy. A file that may not be written stays as it is, as it
-// would when rewritten in place: the rename alone would replace it whatever its permissions.
+// Where a whole-file rewrite of path lands: the name itself. A symbolic link there is replaced
+// by the new file, never followed: anyone who may write the door's directories could plant
+// one pointing at a file of the door's user elsewhere. A file that may not be written stays
+// as it is, as it would when rewritten in place: the rename alone would replace it whatever
+// its permissions.
 int SaveTarget(const std::string& resolved, std::string& target) {
   target = resolved;
-  struct stat link;
-  if (lstat(resolved.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    if (char* real = realpath(resolved.c_str(), nullptr)) {
-      target = real;
-      free(real);
-    }
-  }
-  if (faccessat(AT_FDCWD, target.c_str(), F_OK, AT_EACCESS) == 0 &&
+  if (target.empty() || target.back() == '/') return ErrPathNotFound;
+  struct stat st;
+  if (lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
       faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
     return ErrAccessDenied;
-  if (target.empty() || target.back() == '/') return ErrPathNotFound;
   return 0;
 }
 
@@ -121,7 +126,77 @@ int CheckSaveTarget(const std::string& target) {
 }  // namespace
 
 int FileError(int error, const std::string& path) {
-  return error == ENOSPC || error == EDQUOT ? ErrDiskWrite : OpenError(error, path);
+  // EFBIG: past the file-size limit (ulimit -f), a write error like a full disk.
+  return error == ENOSPC || error == EDQUOT || error == EFBIG ? ErrDiskWrite
+                                                              : OpenError(error, path);
+}
+
+std::string FileRefusal() { return Refusal; }
+
+void NoteFileRefusal(const std::string& why) { Refusal = why; }
+
+int OpenForReading(const std::string& resolved, bool ownFile, int& fd) {
+  // O_NONBLOCK: a FIFO in the file's place would hold open() until someone writes to it.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (ownFile ? O_NOFOLLOW : 0);
+  do {
+    fd = open(resolved.c_str(), flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    struct stat link;
+    if (ownFile && errno == ELOOP && lstat(resolved.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+      return Refuse(resolved, "is a symbolic link, not the door's own file");
+    return OpenError(errno, resolved);
+  }
+  struct stat st;
+  int error = 0;
+  if (fstat(fd, &st) != 0) {
+    error = ErrAccessDenied;
+  } else if (S_ISDIR(st.st_mode)) {
+    error = ErrAccessDenied;  // as DOS answers a directory opened as a file
+  } else if (!S_ISREG(st.st_mode)) {
+    error = Refuse(resolved, "is not a regular file");
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    error = ErrAccessDenied;
+  }
+  if (error != 0) {
+    close(fd);
+    fd = -1;
+  }
+  return error;
+}
+
+unsigned NewFileMode(const std::string& directory) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  mode_t mode = 0666 & ~mask;
+  // The nodes' doors may run as several users of one group: in a directory that group may
+  // write to, a file one door makes must stay writable to the others whatever its umask.
+  struct stat st;
+  if (stat(directory.c_str(), &st) == 0 && (st.st_mode & S_IWGRP) != 0)
+    mode |= S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;
+  return mode;
+}
+
+int OpenCreating(const std::string& path, int flags) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int fd;
+    do {
+      fd = open(path.c_str(), flags & ~O_CREAT);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    const mode_t mode = NewFileMode(DirectoryOf(path));
+    do {
+      fd = open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      // open() took the umask off the mode.
+      fchmod(fd, mode);
+      return fd;
+    }
+    if (errno != EEXIST) return fd;  // another door made it meanwhile: open that one
+  }
+  errno = EAGAIN;
+  return -1;
 }
 
 std::string ResolvePath(const std::string& path) {
@@ -164,15 +239,22 @@ int OpenFile(DosFile& f, const std::string& path, OpenMode mode) {
   if (f.Handle >= 0) CloseFile(f);
   int flags = O_CLOEXEC;
   switch (mode) {
-    case OpenMode::Read: flags |= O_RDONLY; break;
+    case OpenMode::Read:
+    case OpenMode::ReadOwn: flags |= O_RDONLY; break;
     case OpenMode::ReadWrite: flags |= O_RDWR; break;
     case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
   }
+  Refusal.clear();
   std::string resolved = ResolvePath(path);
-  if (mode == OpenMode::Read) {
+  if (mode == OpenMode::Read || mode == OpenMode::ReadOwn) {
     if (const GatheredFile* gathered = FindGatheredFile(resolved))
       return OpenGathered(f, *gathered, resolved);
+    int fd = -1;
+    if (int error = OpenForReading(resolved, mode == OpenMode::ReadOwn, fd); error != 0) return error;
+    f.Handle = fd;
+    f.Path = resolved;
+    return 0;
   }
   int fd;
   do {
@@ -285,21 +367,46 @@ int DeleteFile(const std::string& path) {
   return errno == EISDIR ? ErrAccessDenied : OpenError(errno, resolved);
 }
 
-int ReadWholeFile(const std::string& path, std::string& contents) {
+namespace {
+
+int TooLong(const std::string& path, std::size_t limit, std::string& contents) {
+  contents.clear();
+  Refusal = ResolvePath(path) + " is longer than the " + std::to_string(limit) +
+            " bytes it may hold";
+  return ErrDiskRead;
+}
+
+// At most limit + 1 bytes, so that a file longer than limit is told from one that fits.
+int ReadAtMost(const std::string& path, OpenMode mode, std::string& contents, std::size_t limit) {
   contents.clear();
   DosFile f;
-  int error = OpenFile(f, path, OpenMode::Read);
+  int error = OpenFile(f, path, mode);
   if (error != 0) return error;
   char buffer[65536];
-  for (;;) {
+  while (contents.size() <= limit) {
     std::size_t got = 0;
-    error = ReadFile(f, buffer, sizeof buffer, got);
+    const std::size_t want = std::min(sizeof buffer, limit + 1 - contents.size());
+    error = ReadFile(f, buffer, want, got);
     if (error != 0) break;
     contents.append(buffer, got);
-    if (got < sizeof buffer) break;
+    if (got < want) break;
   }
   CloseFile(f);
   if (error != 0) contents.clear();
+  return error;
+}
+
+}  // namespace
+
+int ReadWholeFile(const std::string& path, std::string& contents, std::size_t limit) {
+  int error = ReadAtMost(path, OpenMode::Read, contents, limit);
+  if (error == 0 && contents.size() > limit) error = TooLong(path, limit, contents);
+  return error;
+}
+
+int ReadRecordFile(const std::string& path, std::string& contents, std::size_t count) {
+  int error = ReadAtMost(path, OpenMode::ReadOwn, contents, count);
+  if (contents.size() > count) contents.resize(count);
   return error;
 }
 
@@ -324,8 +431,10 @@ int SaveFileAtomic(const std::string& path, const void* data, std::size_t count)
 }
 
 int AppendFileAtomic(const std::string& path, const void* data, std::size_t count) {
+  // The door's own file: what a link in its place points at is neither read nor written.
   std::string contents;
-  int error = ReadWholeFile(path, contents);
+  int error = ReadAtMost(path, OpenMode::ReadOwn, contents, WholeFileLimit);
+  if (error == 0 && contents.size() > WholeFileLimit) error = TooLong(path, WholeFileLimit, contents);
   if (error != 0 && error != ErrFileNotFound) return error;
   contents.append(static_cast<const char*>(data), count);
   return SaveFileAtomic(path, contents.data(), contents.size());

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/dos.h"
+#include "platform/filechanges.h"
 #include "platform/recordlock.h"
 
 namespace platform {
@@ -19,12 +20,9 @@ namespace {
 int OpenLog(const std::string& path) {
   std::string resolved = ResolvePath(path);
   // O_NONBLOCK: a FIFO put in the log's place with nobody reading it fails rather than hangs.
-  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  int fd;
-  do {
-    fd = open(resolved.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  // O_NOFOLLOW: a symbolic link planted in its place is refused, never appended through.
+  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+  return OpenCreating(resolved, flags);
 }
 
 int OpenError() { return errno == ENOENT || errno == ENOTDIR ? ErrPathNotFound : ErrAccessDenied; }

@@ -186,10 +186,18 @@ bool Search(platform::DosFile& file, bool ownFile, long bytes, const std::string
   return found;
 }
 
+// A dictionary that cannot be opened finds no word; something that is no dictionary file in
+// its place (a FIFO, a device) stops the door, so that the sysop hears of it.
+void RefusedDictionary(int error) {
+  if (error != 0 && !platform::FileRefusal().empty()) platform::RunError(error);
+}
+
 // A validation whose play forms no new word never opens the file.
 void OpenForValidation() {
   validationWanted = false;
-  validationOpen = platform::OpenFile(validationFile, validationPath, platform::OpenMode::Read) == 0;
+  const int error = platform::OpenFile(validationFile, validationPath, platform::OpenMode::Read);
+  validationOpen = error == 0;
+  RefusedDictionary(error);
   if (!validationOpen) return;
   validationBytes = platform::FileSize(validationFile);
   ForgetBlocks();
@@ -211,7 +219,10 @@ void CloseDictionary() {
 
 bool LookUpWordIn(const std::string& path, const std::string& word) {
   platform::DosFile file;
-  if (platform::OpenFile(file, path, platform::OpenMode::Read) != 0) return false;
+  if (int error = platform::OpenFile(file, path, platform::OpenMode::Read); error != 0) {
+    RefusedDictionary(error);
+    return false;
+  }
   ForgetBlocks();
   bool found = Search(file, true, platform::FileSize(file), word);
   platform::CloseFile(file);

@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* ConfigFileName = "Lexicade.Cfg";
 constexpr char CtrlZ = 26;
+// Twelve lines of at most 255 characters fill far less: anything longer is no configuration.
+constexpr std::size_t ConfigFileLimit = 65536;
 constexpr char CR = 13;
 constexpr char LF = 10;
 
@@ -89,7 +91,9 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 void ReadConfig(const std::string& argument, char& doorType, bool selectDropFile) {
   const std::string path = UpperText(argument) == "LOCAL" ? ConfigFileName : argument;
   ConfigReader r;
-  int err = platform::ReadWholeFile(path, r.Data);
+  int err = platform::ReadWholeFile(path, r.Data, ConfigFileLimit);
+  // A file that is there but no configuration file (a FIFO, a device) is no missing one.
+  if (!platform::FileRefusal().empty()) platform::RunError(err);
   if (err == platform::ErrFileNotFound || err == platform::ErrPathNotFound ||
       err == platform::ErrAccessDenied) {
     NoteStopMessage(argument + " file not found!  Halting...");

@@ -333,9 +333,13 @@ void CloseComPort(int port) {
   if (!DoorSession.LocalMode) bbs::ComClose(port, false);
 }
 
-void SendFile(int port, bool echo, const std::string& name) {
+void SendFile(int port, bool echo, const std::string& name, bool ownFile) {
   platform::DosFile f;
-  if (platform::OpenFile(f, name, platform::OpenMode::Read) != 0) {
+  if (int error = platform::OpenFile(f, name, ownFile ? platform::OpenMode::ReadOwn
+                                                      : platform::OpenMode::Read);
+      error != 0) {
+    // Something that is no text file in the file's place (a FIFO, a device) is no missing file.
+    if (!platform::FileRefusal().empty()) platform::RunError(error);
     NoteStopMessage("The file: " + name + " was not found!");
     platform::StdOutText("The file: " + name + " was not found!");
     platform::Halt(0);

@@ -26,7 +26,8 @@ void ChatMode(int port);
 void ShowStatusLine();
 bool OpenComPort(int port);
 void CloseComPort(int port);
-void SendFile(int port, bool echo, const std::string& name);
+// A screen file sent whole; ownFile for a file the door writes (a symbolic link there is refused).
+void SendFile(int port, bool echo, const std::string& name, bool ownFile = false);
 
 // A remote caller's terminal sends the arrow and Delete keys as ANSI sequences (ESC [ A and
 // so on) where the local keyboard gives the extended-key prefix and a scan code. Called after

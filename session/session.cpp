@@ -133,12 +133,19 @@ void ErrorExitHandler() {
   AddLogLine(header, "");
   std::string entry;
   const uint32_t address = platform::ErrorAddr;
+  const std::string where = HexWord(static_cast<uint16_t>(address >> 16)) + ":" +
+                            HexWord(static_cast<uint16_t>(address & 0xFFFF));
   AddLogLine(entry, "Error Code Generated: " + std::to_string(platform::ExitCode) +
-                        " Address: " + HexWord(static_cast<uint16_t>(address >> 16)) + ":" +
-                        HexWord(static_cast<uint16_t>(address & 0xFFFF)));
+                        " Address: " + where);
   platform::AppendLogEntry(ErrorLogName, header, entry);
-  // The error log itself may not have taken the line, so the sysop is told at once (on
-  // standard error when nobody sees the screen).
+  // The error log itself may not have taken the line (a door directory the door may not
+  // write), so the sysop is told at once (on standard error when nobody sees the screen).
+  std::string said = "Run-time error " + std::to_string(platform::ExitCode) + " at " + where;
+  const std::string refusal = platform::FileRefusal();
+  if (!refusal.empty() && (platform::ExitCode == platform::ErrAccessDenied ||
+                           platform::ExitCode == platform::ErrDiskRead))
+    said += ": " + refusal;
+  platform::StdOutLine(said + ".");
   if (platform::ExitCode == platform::ErrDiskWrite)
     platform::StdOutLine("Disk full or write error: the game files were not changed.");
   platform::ErrorAddr = 0;

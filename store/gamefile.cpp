@@ -149,7 +149,7 @@ void NewGameState() {
 void LoadGame(int game) {
   if (!IsGameNumber(game)) return;
   std::string contents;
-  int rc = platform::ReadWholeFile(GameFileName(game), contents);
+  int rc = platform::ReadRecordFile(GameFileName(game), contents, GameFileRecordSize);
   // A game nobody has joined yet has no file and reads as the empty game already in memory.
   // Any other failure is fatal, so that a game that is there but unreadable is never taken
   // for empty and saved over.

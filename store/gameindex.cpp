@@ -37,12 +37,12 @@ bool IsGameNumber(int game) { return game >= 1 && game <= GameCount; }
 
 void LoadGameIndex() {
   std::string contents;
-  int rc = platform::ReadWholeFile(GameIndexFileName, contents);
+  int rc = platform::ReadRecordFile(GameIndexFileName, contents, IndexFileSize);
   // Only a file that is not there yet is replaced by empty games: one that exists but cannot
   // be read still holds the sysop's games and must not be overwritten.
   if (rc == platform::ErrFileNotFound) {
     CreateGameIndex();
-    rc = platform::ReadWholeFile(GameIndexFileName, contents);
+    rc = platform::ReadRecordFile(GameIndexFileName, contents, IndexFileSize);
   }
   if (rc != 0) platform::RunError(rc);
   // Whole records only: a short file fills the leading games, records past the ninth and a

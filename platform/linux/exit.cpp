@@ -60,9 +60,13 @@ void OnSignal(int sig) {
 }
 
 // Before main() runs, so that the handlers the door adds later come before the terminal's own
-// handler at the tail of the chain.
+// handler at the tail of the chain. A write past the file-size limit (ulimit -f) then fails
+// with EFBIG, a write error like a full disk, instead of SIGXFSZ killing the door mid-save.
 struct ChainTail {
-  ChainTail() { InstallTerminalExitHandler(); }
+  ChainTail() {
+    InstallTerminalExitHandler();
+    signal(SIGXFSZ, SIG_IGN);
+  }
 } chainTail;
 bool signalsInstalled = false;
 }  // namespace

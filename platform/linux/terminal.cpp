@@ -93,8 +93,10 @@ void CatchCrashes() {
   crash.sa_handler = OnCrash;
   sigemptyset(&crash.sa_mask);
   crash.sa_flags = SA_RESETHAND;
+  // SIGXFSZ is not among them: it is ignored (exit.cpp), so that a write past the file-size
+  // limit fails as a write error.
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU,
-                  SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF})
+                  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF})
     sigaction(sig, &crash, nullptr);
   struct sigaction resume = {};
   resume.sa_handler = OnContinue;

@@ -3,6 +3,7 @@
 #include "bbs/textdisplay.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -86,6 +87,14 @@ TEST_F(TextDisplayTest, LongFilesArePagedWithTheLastLineRepeated) {
 TEST_F(TextDisplayTest, MissingFileShowsNothing) {
   bbs::ShowTextFilePaged(0, true, "nothere.hlp");
   EXPECT_EQ(platform::testing::TakeConsoleOutput(), "");
+}
+
+// A FIFO planted as the help is no missing help: the door stops with a run-time error rather
+// than wait for someone to write to it.
+TEST_F(TextDisplayTest, AFifoInPlaceOfTheTextStopsTheDoor) {
+  ASSERT_EQ(mkfifo("fifo.hlp", 0666), 0);
+  EXPECT_EQ(support::HaltCodeInChild([] { bbs::ShowTextFilePaged(0, true, "fifo.hlp"); }),
+            platform::ErrAccessDenied);
 }
 
 TEST_F(TextDisplayTest, LineRuleFindsLinesEndedByCrLfOrLfAlone) {
@@ -225,7 +234,7 @@ TEST_F(TextDisplayTest, BuildResultCodes) {
 
 TEST_F(TextDisplayTest, DeviceIsRefused) {
   platform::DosFile device;
-  ASSERT_EQ(platform::OpenFile(device, "/dev/null", platform::OpenMode::Read), 0);
+  ASSERT_EQ(platform::OpenFile(device, "/dev/null", platform::OpenMode::ReadWrite), 0);
   bbs::RawFileView view;
   uint32_t count = 0;
   EXPECT_EQ(bbs::BuildLineIndex(device, view, count), bbs::IndexIsDevice);

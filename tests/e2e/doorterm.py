@@ -152,7 +152,7 @@ class DoorTerm:
     """The door (or another built program) running in an 80 x 25 pseudo-terminal."""
 
     def __init__(self, args=("LOCAL",), cwd=None, env=None, program=DOOR_BINARY,
-                 rows=ROWS, cols=COLS, pass_fds=()):
+                 rows=ROWS, cols=COLS, pass_fds=(), preexec=None):
         self.args = list(args)
         self.cwd = cwd
         self.program = program
@@ -170,6 +170,7 @@ class DoorTerm:
         full_env.update(env or {})
         self.env = full_env
         self.pass_fds = tuple(pass_fds)
+        self.preexec = preexec  # run in the child last before the program (limits, user ids)
 
     # --- life cycle -----------------------------------------------------------------
 
@@ -180,9 +181,13 @@ class DoorTerm:
         slave = self.slave
         self.initial_attrs = termios.tcgetattr(slave)  # the modes the program found
 
+        preexec = self.preexec
+
         def controlling_tty():
             os.setsid()
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            if preexec is not None:
+                preexec()
 
         # The parent keeps its slave end open: reads on the master then never fail with EIO
         # when the child exits, and the terminal's modes can be read after the end.

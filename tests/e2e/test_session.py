@@ -191,7 +191,8 @@ class StartUpStops(DoorCase):
         door = self.door_dir(config={10: "ten"})
         code, screen = self.run_to_end(["LOCAL"], door)
         self.assertEqual(code, 106)
-        self.assertNotIn("rror", screen)
+        # Said where the sysop sees it, whether or not the error log could take it.
+        self.assertRegex(screen, r"Run-time error 106 at [0-9A-F]{4}:[0-9A-F]{4}\.")
         with open(os.path.join(door, "Errors.Dat"), "rb") as f:
             log = f.read()
         self.assertTrue(log.startswith(ERROR_HEADER), log)

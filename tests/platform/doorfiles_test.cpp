@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -120,6 +121,92 @@ TEST_F(DoorLockTest, ARunTimeErrorUnderTheLockLetsItGoBeforeTheEndHandlers) {
     EXPECT_TRUE(otherDoorInDuringChain);
     EXPECT_FALSE(platform::DoorFilesLocked());
     EXPECT_FALSE(platform::FileExists("GameFil.1"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Another door, in a process of its own, holding the exclusive lock until told to let go.
+class OtherDoor {
+ public:
+  OtherDoor() {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      char byte = platform::LockDoorFiles(platform::DoorLock::Exclusive) ? 'y' : 'n';
+      if (write(ready[1], &byte, 1) != 1) _exit(1);
+      while (read(release[0], &byte, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char byte = 0;
+    holds_ = read(ready[0], &byte, 1) == 1 && byte == 'y';
+    close(ready[0]);
+  }
+  ~OtherDoor() { LetGo(); }
+  bool Holds() const { return holds_; }
+  void LetGo() {
+    if (release_ >= 0) close(release_);
+    release_ = -1;
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool holds_ = false;
+};
+
+// Whoever may write the door directory may delete the lock file, or rename another over it,
+// while a door holds the lock: the next door still waits for the first, and gets the lock
+// the moment it lets go.
+TEST_F(DoorLockTest, ALockFileDeletedOrReplacedWhileHeldStillKeepsTheNextDoorOut) {
+  struct Case { const char* what; void (*change)(); };
+  for (Case c : {Case{"deleted", [] { unlink(platform::DoorLockFileName); }},
+                 {"replaced", [] {
+                    support::WriteBytes("new.lck", "");
+                    rename("new.lck", platform::DoorLockFileName);
+                  }}}) {
+    SCOPED_TRACE(c.what);
+    OtherDoor other;
+    ASSERT_TRUE(other.Holds());
+    c.change();
+    EXPECT_FALSE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
+    other.LetGo();
+    EXPECT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
+    platform::UnlockDoorFiles();
+  }
+}
+
+// Something planted where the lock file belongs is refused with a run-time error that says
+// what it is, rather than followed or waited on.
+TEST_F(DoorLockTest, ALockFileThatIsNoPlainFileIsARunTimeError) {
+  support::WriteBytes("elsewhere", "");
+  struct Case { const char* what; void (*plant)(); const char* said; };
+  for (Case c : {Case{"fifo", [] { mkfifo(platform::DoorLockFileName, 0666); }, "is not a regular file"},
+                 {"link", [] { symlink("elsewhere", platform::DoorLockFileName); }, "is a symbolic link"},
+                 {"dangling link", [] { symlink("nowhere", platform::DoorLockFileName); }, "is a symbolic link"}}) {
+    SCOPED_TRACE(c.what);
+    unlink(platform::DoorLockFileName);
+    c.plant();
+    try {
+      platform::LockDoorFiles(platform::DoorLock::Exclusive);
+      ADD_FAILURE() << "the lock was taken";
+    } catch (const platform::testing::HaltException& halt) {
+      EXPECT_EQ(halt.Code, platform::ErrAccessDenied);
+      EXPECT_NE(platform::FileRefusal().find(c.said), std::string::npos) << platform::FileRefusal();
+    }
+    EXPECT_FALSE(platform::DoorFilesLocked());
+    EXPECT_FALSE(support::Exists("nowhere"));
   }
 }
 

@@ -197,21 +197,16 @@ TEST_F(FileChangesTest, AppendingAddsToTheFileAsTheGroupHasIt) {
   EXPECT_EQ(platform::AppendFileAtomic("Dir.Blt", "x", 1), platform::ErrAccessDenied);
 }
 
-TEST_F(FileChangesTest, ReplacedFilesKeepTheirPermissionsAndLinks) {
+TEST_F(FileChangesTest, ReplacedFilesKeepTheirPermissions) {
+  fs::permissions(".", fs::perms(0755));  // no group to share the files with
   const mode_t mask = umask(027);
   fs::permissions("GameFil.1", fs::perms(0604));
   fs::permissions("Lexigam.Ndx", fs::perms(0660));
-  fs::create_directory("shared");
-  WriteBytes("shared/Winners.Blt", "old winners");
-  fs::permissions("shared/Winners.Blt", fs::perms(0644));
-  fs::create_symlink("shared/Winners.Blt", "Winners.Blt");
 
   platform::BeginFileChanges();
   ASSERT_EQ(platform::SaveFileAtomic("GameFil.1", "new game", 8), 0);
   ASSERT_EQ(platform::SaveFileAtomic("Lexigam.Ndx", "new index", 9), 0);
   ASSERT_EQ(platform::SaveFileAtomic("GameFil.2", "made", 4), 0);
-  ASSERT_EQ(platform::AppendFileAtomic("Winners.Blt", "+", 1), 0);
-  EXPECT_EQ(Text("Winners.Blt"), "old winners+");
   ASSERT_EQ(platform::CommitFileChanges(), 0);
   umask(mask);
 
@@ -219,10 +214,23 @@ TEST_F(FileChangesTest, ReplacedFilesKeepTheirPermissionsAndLinks) {
   EXPECT_EQ(perms("GameFil.1"), fs::perms(0604));
   EXPECT_EQ(perms("Lexigam.Ndx"), fs::perms(0660));
   EXPECT_EQ(perms("GameFil.2"), fs::perms(0640));  // a new file as creating it gives
-  EXPECT_EQ(perms("shared/Winners.Blt"), fs::perms(0644));
+}
+
+// An appended file of the door's (the winners) with a link planted in its place is refused
+// at once: the file the link names is neither read into the group nor written.
+TEST_F(FileChangesTest, AnAppendedFileThatIsALinkIsRefused) {
+  fs::create_directory("shared");
+  WriteBytes("shared/secret", "not the door's");
+  fs::create_symlink("shared/secret", "Winners.Blt");
+  platform::BeginFileChanges();
+  ASSERT_EQ(platform::SaveFileAtomic("GameFil.1", "new game", 8), 0);
+  EXPECT_EQ(platform::AppendFileAtomic("Winners.Blt", "+", 1), platform::ErrAccessDenied);
+  EXPECT_NE(platform::FileRefusal().find("Winners.Blt is a symbolic link"), std::string::npos)
+      << platform::FileRefusal();
+  ASSERT_EQ(platform::CommitFileChanges(), 0);
   EXPECT_TRUE(fs::is_symlink("Winners.Blt"));
-  EXPECT_EQ(ReadBytes("shared/Winners.Blt"), "old winners+");
-  EXPECT_EQ(std::distance(fs::directory_iterator("shared"), fs::directory_iterator()), 1);
+  EXPECT_EQ(ReadBytes("shared/secret"), "not the door's");
+  EXPECT_EQ(ReadBytes("GameFil.1"), "new game");
 }
 
 TEST_F(FileChangesTest, AGroupRefusesAtOnceWhatItsCommitCouldNotDo) {

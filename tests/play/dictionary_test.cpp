@@ -2,6 +2,7 @@
 #include "play/dictionary.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "session/config.h"
+#include "platform/dos.h"
 #include "tests/play/wordfixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -59,6 +62,23 @@ TEST(LookUpWord, BlanksInRecordsAreIgnored) {
   std::string path = WriteFile("padded.dic", bytes);
   ExpectLookUps(path, {{"CAT", true}, {"DOG", true}, {"EGG", true}, {"HEN", true},
                        {"CAT ", false}, {"HENX", false}});
+}
+
+// A FIFO planted as the dictionary stops the door with a run-time error, for the sysop to
+// hear of, where a missing one only finds no word.
+TEST(LookUpWord, AFifoInPlaceOfTheDictionaryStopsTheDoor) {
+  std::string path = wordfixture::FixtureDirectory() + "fifo.dic";
+  std::filesystem::remove(path);
+  ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+  EXPECT_EQ(support::HaltCodeInChild([&] { play::LookUpWordIn(path, "CAT"); }),
+            platform::ErrAccessDenied);
+  session::DoorConfig.DictionaryPath = path;
+  EXPECT_EQ(support::HaltCodeInChild([] {
+              play::OpenDictionary();
+              play::LookUpWord("CAT");
+            }),
+            platform::ErrAccessDenied);
+  std::filesystem::remove(path);
 }
 
 TEST(LookUpWord, MissingDictionaryFindsNothing) {

@@ -3,10 +3,13 @@
 // built by hand, so that expected bytes never come from the code under test.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -30,6 +33,25 @@ inline void WriteBytes(const std::string& name, const std::string& bytes) {
 }
 
 inline bool Exists(const std::string& name) { return std::filesystem::exists(name); }
+
+// Runs the action in a child process and gives the code it ended the door with: the Halt's
+// code, 0 when it returned, or 99 when a watchdog of ten seconds had to end it (a door that
+// would have waited for good fails the test instead of holding it).
+inline int HaltCodeInChild(const std::function<void()>& action) {
+  pid_t child = fork();
+  if (child == 0) {
+    alarm(10);
+    try {
+      action();
+    } catch (const platform::testing::HaltException& halt) {
+      _exit(halt.Code);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
 
 // The lines as a DOS editor saves them, each ended by CR LF.
 inline std::string DosLines(const std::vector<std::string>& lines) {
