@@ -294,7 +294,9 @@ TEST_F(PlantedFilesTest, AFileIsReadNoFurtherThanItsLayoutHolds) {
     std::string contents = "stale";
     EXPECT_EQ(platform::ReadWholeFile(path, contents, c.limit), c.whole);
     EXPECT_EQ(contents.size(), c.whole == 0 ? c.size : 0u);
-    if (c.whole != 0) EXPECT_EQ(platform::FileRefusal(), path + " is longer than the 10 bytes it may hold");
+    if (c.whole != 0) {
+      EXPECT_EQ(platform::FileRefusal(), path + " is longer than the 10 bytes it may hold");
+    }
     EXPECT_EQ(platform::ReadRecordFile(path, contents, c.limit), 0);
     EXPECT_EQ(contents.size(), c.record);
   }
