@@ -108,7 +108,7 @@ void LocalLogin() {
   platform::StdOutText("Please Log-In: ");
   std::string name = TrimNameEnd(CutText(platform::CrtReadLine(25), 25));
   if (IsBlankName(name)) StartUpStop("Local Play Aborted!", 0);
-  DoorSession.UserName = CapitalizeName(name);
+  DoorSession.UserName = CapitalizeName(SafeText(name));
   DoorSession.IsSysop =
       DoorSession.UserName == DoorSession.SysopFirstName + " " + DoorSession.SysopLastName;
 }

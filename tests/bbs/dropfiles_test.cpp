@@ -266,8 +266,9 @@ TEST_F(DropFiles, LynxRecord) {
     WriteBytes("ExtInfo2.QBS", Record(177, {{0, name}, {40, Int16(c.speed)}, {52, Int16(75)},
                                        {54, Int16(c.ansi)}, {56, Int16(c.local)}}));
     ASSERT_EQ(Read('9', "EXTINFO2.QBS"), -1);
-    // The first 25 bytes: the name, blank, tab, three NULs, XYZ, then NUL padding.
-    EXPECT_EQ(DoorSession.UserName, "JOHN SMITH \tXYZ");
+    // The first 25 bytes: the name, blank, tab, three NULs, XYZ, then NUL padding. The tab,
+    // a control character, would move the cursor of whoever is shown the name.
+    EXPECT_EQ(DoorSession.UserName, "JOHN SMITH ?XYZ");
     EXPECT_EQ(DoorSession.ConnectSpeed, c.connect);
     EXPECT_EQ(DoorSession.MinutesAllowed, 75);
     EXPECT_EQ(DoorSession.AnsiGraphics, c.ansi == 1);
@@ -427,6 +428,66 @@ TEST_F(DropFiles, NamesAreTrimmedOfTrailingBlanksAndNuls) {
     ASSERT_EQ(Read(c.type, c.name), -1);
     EXPECT_EQ(DoorSession.UserName, c.expected);
   }
+}
+
+// A name that sets a window title (OSC 2 ... BEL) and one that resets the terminal (ESC c), as
+// a BBS user may type them, and a name that ends inside an escape sequence.
+const std::string TitleFirst = "\x1b]2;pwned\x07" "eve";
+const std::string ResetLast = "\x1b" "c";
+const std::string SafeFullName = "?]2;pwned?eve ?c";
+
+TEST_F(DropFiles, ControlCharactersOfEveryLayoutReachNobody) {
+  std::vector<std::string> dorinfo = Dorinfo("COM1", TitleFirst, ResetLast);
+  dorinfo[8] = "\x1b[2JTOWN";          // the place, on the sysop's status line
+  dorinfo[4] = "2400\x1b[5m BAUD";      // the speed, there too
+  std::vector<std::string> rbbs = dorinfo;
+  rbbs[1] = "\x1b]0;x\x07";            // the sysop's first name, greeting the caller in a chat
+  std::vector<std::string> doorSys = DoorSys();
+  doorSys[9] = TitleFirst + " " + ResetLast;
+  std::vector<std::string> endsInEscape = DoorSys();
+  endsInEscape[9] = "Eve Lee\x1b";
+  std::vector<std::string> callInfo = CallInfo();
+  callInfo[0] = TitleFirst + " " + ResetLast;
+  std::vector<std::string> door32 =
+      Door32("2", "5", TitleFirst + " " + ResetLast, TitleFirst + " " + ResetLast);
+  door32[3] = "BBS\x1b[31m";
+  struct Case { const char* what; char type; std::string name, bytes, expected; };
+  const Case cases[] = {
+      {"QBBS", '1', "Dorinfo1.Def", DosLines(dorinfo), SafeFullName},
+      {"RBBS", '7', "DorInfo1.Def", DosLines(rbbs), SafeFullName},
+      {"Door.Sys", '2', "Door.Sys", DosLines(doorSys), SafeFullName},
+      {"Door.Sys ending in ESC", '2', "Door.Sys", DosLines(endsInEscape), "Eve Lee?"},
+      {"WILDCAT", '6', "CallInfo.BBS", DosLines(callInfo), SafeFullName},
+      {"GENESIS", '5', "CallInfo.BBS", DosLines(callInfo), SafeFullName},
+      {"GT", '4', "GTUser.BBS", "\x01" + TitleFirst + " " + ResetLast + " PW 2400 ANSI X 60",
+       SafeFullName},
+      {"PCBoard", '3', "PCBoard.Sys", Pcboard(TitleFirst + " " + ResetLast), SafeFullName},
+      {"Lynx", '9', "ExtInfo1.QBS",
+       Record(177, {{0, TitleFirst + " " + ResetLast}, {40, Int16(2400)}}), SafeFullName},
+      {"DOOR32", '8', "Door32.Sys", DosLines(door32), SafeFullName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorSession = {};
+    DoorSession.SysopFirstName = "Joe";
+    DoorSession.SysopLastName = "Sysop";
+    WriteBytes(c.name, c.bytes);
+    ASSERT_EQ(Read(c.type, c.name), -1);
+    EXPECT_EQ(DoorSession.UserName, c.expected);
+    for (const std::string* text : {&DoorSession.UserName, &DoorSession.UserLocation,
+                                    &DoorSession.ConnectSpeed, &DoorSession.SysopFirstName,
+                                    &DoorSession.SysopLastName})
+      for (char ch : *text)
+        EXPECT_TRUE(static_cast<uint8_t>(ch) >= 32 && ch != 127) << *text;
+  }
+  WriteBytes("DorInfo1.Def", DosLines(rbbs));
+  ASSERT_EQ(Read('7', "DorInfo1.Def"), -1);
+  EXPECT_EQ(DoorSession.UserLocation, "?[2JTOWN");
+  EXPECT_EQ(DoorSession.ConnectSpeed, "2400?[5m BAUD");
+  EXPECT_EQ(DoorSession.SysopFirstName, "?]0;x?");
+  WriteBytes("Door32.Sys", DosLines(door32));
+  ASSERT_EQ(Read('8', "Door32.Sys"), -1);
+  EXPECT_EQ(DoorSession.UserLocation, "BBS?[31m");
 }
 
 TEST_F(DropFiles, ADropFileThatGivesNoNameLogsNobodyIn) {
