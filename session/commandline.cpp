@@ -48,6 +48,10 @@ CommandLineRecord ParseCommandLine(const std::vector<std::string>& arguments) {
       c.Version = true;
       continue;
     }
+    if (a == "--sysop-local-only") {
+      c.SysopLocalOnly = true;
+      continue;
+    }
     std::string name = a, value;
     bool hasValue = false;
     if (std::size_t eq = a.find('='); eq != std::string::npos && a.compare(0, 2, "--") == 0) {
@@ -94,6 +98,9 @@ std::string UsageText() {
          "                     DorInfoN.Def, ExtInfoN.QBS) or from the KEYWORD (QBBS, GAP,\n"
          "                     PCB, GT, GENESIS, WILDCAT, RBBS, LYNX, DOOR32)\n"
          "  --line VALUE       the caller's line, as LEXIDOOR_COMn takes it; wins over it\n"
+         "  --sysop-local-only  the sysop commands F, K and R at a LOCAL log-in only;\n"
+         "                     without it also for a caller whose drop-file name\n"
+         "                     (DOOR32.SYS: the handle) is the sysop's of lines 2 and 3\n"
          "  -h, --help         show this text\n"
          "  -V, --version      show the version\n"
          "\n"

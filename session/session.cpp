@@ -179,7 +179,10 @@ int DoorMain() {
     if (!s.LocalMode && !DoorConfig.LockedSpeed.empty() && DoorConfig.LockedSpeed[0] != 'N')
       s.ConnectSpeed = DoorConfig.LockedSpeed;
     s.UserName = CapitalizeName(s.UserName);
-    s.IsSysop = s.UserName == CapitalizeName(s.SysopFirstName + " " + s.SysopLastName);
+    // The sysop commands follow the name the BBS gives; a sysop who cannot trust the names his
+    // callers give themselves keeps them to the console.
+    s.IsSysop = !commandLine.SysopLocalOnly &&
+                s.UserName == CapitalizeName(s.SysopFirstName + " " + s.SysopLastName);
   }
 
   s.MinutesRemaining = MinutesLeft(s.SessionStart, s.MinutesAllowed);

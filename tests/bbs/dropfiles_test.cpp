@@ -346,21 +346,23 @@ TEST_F(DropFiles, Door32Sys) {
     int minutes;
   };
   const Case cases[] = {
-      {"telnet socket", Door32(), "Ann Lee", "38400", "fd:5,telnet", false, true, 42},
-      {"serial handle", Door32("1", "7"), "Ann Lee", "38400", "fd:7", false, true, 42},
-      {"local call", Door32("0", "0"), "Ann Lee", "Local", "", true, true, 42},
-      {"unknown comm type", Door32("3", "9"), "Ann Lee", "38400", "", false, true, 42},
-      {"no real name: the handle", Door32("2", "5", "", "annie"), "annie", "38400", "fd:5,telnet",
-       false, true, 42},
-      {"blank real name", Door32("2", "5", "   ", "annie"), "annie", "38400", "fd:5,telnet", false,
+      {"telnet socket", Door32(), "annie", "38400", "fd:5,telnet", false, true, 42},
+      {"serial handle", Door32("1", "7"), "annie", "38400", "fd:7", false, true, 42},
+      {"local call", Door32("0", "0"), "annie", "Local", "", true, true, 42},
+      {"unknown comm type", Door32("3", "9"), "annie", "38400", "", false, true, 42},
+      {"no real name", Door32("2", "5", "", "annie"), "annie", "38400", "fd:5,telnet", false,
        true, 42},
-      {"ASCII", Door32("2", "5", "Ann Lee", "x", "42", "0"), "Ann Lee", "38400", "fd:5,telnet",
-       false, false, 42},
-      {"emulation above ANSI", Door32("2", "5", "Ann Lee", "x", "42", "4"), "Ann Lee", "38400",
+      {"no handle: the real name", Door32("2", "5", "Ann Lee", ""), "Ann Lee", "38400",
+       "fd:5,telnet", false, true, 42},
+      {"blank handle: the real name", Door32("2", "5", "Ann Lee", "  \t "), "Ann Lee", "38400",
+       "fd:5,telnet", false, true, 42},
+      {"ASCII", Door32("2", "5", "Ann Lee", "x", "42", "0"), "x", "38400", "fd:5,telnet", false,
+       false, 42},
+      {"emulation above ANSI", Door32("2", "5", "Ann Lee", "x", "42", "4"), "x", "38400",
        "fd:5,telnet", false, true, 42},
       {"number lines with blanks after", Door32("2 ", " 6 ", "Ann Lee", "x", "9 left", "1 ANSI"),
-       "Ann Lee", "38400", "fd:6,telnet", false, true, 9},
-      {"long real name cut", Door32("2", "5", "Bartholomew Fitzwilliamson-Smythe"),
+       "x", "38400", "fd:6,telnet", false, true, 9},
+      {"long handle cut", Door32("2", "5", "Ann Lee", "Bartholomew Fitzwilliamson-Smythe"),
        "Bartholomew Fitzwilliamso", "38400", "fd:5,telnet", false, true, 42},
   };
   for (const Case& c : cases) {
@@ -420,7 +422,10 @@ TEST_F(DropFiles, NamesAreTrimmedOfTrailingBlanksAndNuls) {
       {"PCBoard single name", '3', "PCBoard.Sys", Pcboard("ANN"), "ANN"},
       {"Lynx NULs and blanks", '9', "ExtInfo1.QBS",
        Record(177, {{0, std::string("ANN LEE \0 \0", 12)}, {40, Int16(2400)}}), "ANN LEE"},
-      {"DOOR32 real name", '8', "Door32.Sys", DosLines(Door32("2", "5", "Ann Lee   ")), "Ann Lee"},
+      {"DOOR32 handle", '8', "Door32.Sys", DosLines(Door32("2", "5", "Ann Lee", "annie \t ")),
+       "annie"},
+      {"DOOR32 real name", '8', "Door32.Sys", DosLines(Door32("2", "5", "Ann Lee   ", "")),
+       "Ann Lee"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
