@@ -160,6 +160,11 @@ void ReadDropFile(char doorType, const std::string& path) {
   // "Ann Lee " would be a second player who looks like "Ann Lee" on every screen, and a name of
   // nothing at all an invisible one.
   Caller().UserName = session::TrimNameEnd(Caller().UserName);
+  // What the file says reaches other people's terminals: the name every caller who lists the
+  // games or reads the bulletins, the place and speed the sysop's status line.
+  for (std::string* text : {&Caller().UserName, &Caller().UserLocation, &Caller().ConnectSpeed,
+                            &Caller().SysopFirstName, &Caller().SysopLastName})
+    *text = session::SafeText(*text);
   if (Caller().UserName.empty()) {
     session::NoteStopMessage(path + " gives no User Name!");
     platform::StdOutLine(path + " gives no User Name!");

@@ -37,8 +37,8 @@ void ReadDoor32Sys(const std::string& path) {
   const std::string baud = ReadLineField(f);
   const std::string software = ReadLineField(f);
   SkipLines(f, 1);  // the user's record number
-  const std::string realName = session::TrimNameEnd(ReadLineField(f));
-  const std::string alias = ReadLineField(f);
+  const std::string realName = ReadLineField(f);
+  const std::string logIn = session::TrimNameEnd(ReadLineField(f));
   SkipLines(f, 1);  // security level
   Caller().MinutesAllowed = NumberLine(f);
   Caller().AnsiGraphics = NumberLine(f) >= 1;  // 0 ASCII; ANSI and every emulation above it
@@ -49,7 +49,9 @@ void ReadDoor32Sys(const std::string& path) {
     if (!node.empty()) session::SetCallNode(node);
   }
 
-  Caller().UserName = realName.empty() ? alias : realName;
+  // The handle is the caller's log-in, unique on the BBS; the real name is whatever the caller
+  // typed, so two accounts (or one that calls itself after the sysop) may share it.
+  Caller().UserName = logIn.empty() ? realName : logIn;
   Caller().UserLocation = Cut(software);
   Caller().LocalMode = commType == CommLocal;
   Caller().ConnectSpeed = Caller().LocalMode ? "Local" : Cut(baud);

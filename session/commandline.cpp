@@ -76,6 +76,10 @@ CommandLineRecord ParseCommandLine(const std::vector<std::string>& arguments) {
       (a == "--event" ? c.Event : c.DryRun) = true;
       continue;
     }
+    if (a == "--sysop-local-only") {
+      c.SysopLocalOnly = true;
+      continue;
+    }
     std::string name = a, value;
     bool hasValue = false;
     if (std::size_t eq = a.find('='); eq != std::string::npos && a.compare(0, 2, "--") == 0) {
@@ -144,6 +148,9 @@ std::string UsageText() {
          "                     turns waiting more than DAYS days, remove a player after\n"
          "                     PASSES such passes in a row, clear games ended more than\n"
          "                     DAYS days ago; --dry-run only says what it would do\n"
+         "  --sysop-local-only  the sysop commands F, K and R at a LOCAL log-in only;\n"
+         "                     without it also for a caller whose drop-file name\n"
+         "                     (DOOR32.SYS: the handle) is the sysop's of lines 2 and 3\n"
          "  -h, --help         show this text\n"
          "  -V, --version      show the version\n"
          "\n"

@@ -1,5 +1,6 @@
 // The door's command line: the configuration file's path (or LOCAL), and the options a BBS's
-// launch line can fill in per call: the drop file, the caller's line, help and version.
+// launch line can fill in per call: the drop file, the caller's line, help and version; and
+// whether the sysop commands are kept to the local console.
 #pragma once
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ struct CommandLineRecord {
   std::string DropFile;     // --dropfile PATH[,KEYWORD]: the path
   std::string DropKeyword;  // and the BBS keyword given with it
   std::string Line;         // --line VALUE, as LEXIDOOR_COMn takes it
+  bool SysopLocalOnly = false;  // --sysop-local-only: F, K and R at a LOCAL log-in only
   std::string Problem;      // what was wrong with an invalid command line, if an option
   // --event: the nightly event instead of a call, with its limits (0: that action is off).
   bool Event = false;

@@ -101,6 +101,16 @@ int MillisecondsUntilTimeMoves() {
   return static_cast<int>(seconds) * 1000;
 }
 
+// What a chat passes between the two keyboards and screens: printable characters (code page
+// 437's from 80h up among them), CR and LF, and backspace; DEL, which most terminals send for
+// their Backspace key, is taken as backspace. Any other control character (SO switching to line
+// drawing, BEL, ENQ, ESC) would re-program the terminal at the other end: 0, dropped.
+uint8_t ChatCharacter(uint8_t c) {
+  if (c == 127) return 8;
+  if (c >= 32 || c == 8 || c == 10 || c == 13) return c;
+  return 0;
+}
+
 [[noreturn]] void PortFailed(int port, const std::string& reason = "") {
   NoteStopMessage("Unable to initialize Com" + std::to_string(port) +
                   (reason.empty() ? "" : ": " + reason));
@@ -256,13 +266,17 @@ void ChatMode(int port) {
       if (k == Esc) break;
       if (k == 13 || k == 10)
         SendLine(port, true, "");
-      else
-        SendChar(port, true, k);
+      else if (uint8_t shown = ChatCharacter(k); shown != 0)
+        SendChar(port, true, shown);
     } else if (bbs::ComPeekByte(port, waiting)) {
-      uint8_t c = GetKey(port, true);
-      SendChar(port, true, c);
-      if (c == 13 || c == 10) SendLine(port, true, "");
+      const uint8_t c = GetKey(port, true);
+      // The caller's ESC ends the chat unechoed: sent on, it would leave both terminals in an
+      // escape sequence that swallows the start of the next screen.
       if (c == Esc) break;
+      const uint8_t shown = ChatCharacter(c);
+      if (shown == 0) continue;
+      SendChar(port, true, shown);
+      if (shown == 13 || shown == 10) SendLine(port, true, "");
     } else {
       platform::IdleWait(ChatPassMs);
     }

@@ -159,7 +159,7 @@ void LocalLogin() {
   platform::StdOutText("Please Log-In: ");
   std::string name = TrimNameEnd(CutText(platform::CrtReadLine(25), 25));
   if (IsBlankName(name)) StartUpStop("Local Play Aborted!", 0);
-  DoorSession.UserName = CapitalizeName(name);
+  DoorSession.UserName = CapitalizeName(SafeText(name));
   DoorSession.IsSysop =
       DoorSession.UserName == DoorSession.SysopFirstName + " " + DoorSession.SysopLastName;
 }
@@ -232,7 +232,10 @@ int DoorMain() {
     if (!s.LocalMode && !DoorConfig.LockedSpeed.empty() && DoorConfig.LockedSpeed[0] != 'N')
       s.ConnectSpeed = DoorConfig.LockedSpeed;
     s.UserName = CapitalizeName(s.UserName);
-    s.IsSysop = s.UserName == CapitalizeName(s.SysopFirstName + " " + s.SysopLastName);
+    // The sysop commands follow the name the BBS gives; a sysop who cannot trust the names his
+    // callers give themselves keeps them to the console.
+    s.IsSysop = !commandLine.SysopLocalOnly &&
+                s.UserName == CapitalizeName(s.SysopFirstName + " " + s.SysopLastName);
   }
 
   s.MinutesRemaining = MinutesLeft(s.SessionStart, s.MinutesAllowed);

@@ -154,6 +154,13 @@ std::string TrimNameEnd(const std::string& text) {
   return text.substr(0, n);
 }
 
+std::string SafeText(const std::string& text) {
+  std::string safe = text;
+  for (char& c : safe)
+    if (static_cast<uint8_t>(c) < 32 || c == 127) c = '?';
+  return safe;
+}
+
 std::string UpperText(const std::string& text) { return EditString(text, EditUpperCase); }
 
 std::string CapitalizeName(const std::string& text) {

@@ -22,6 +22,13 @@ std::string RemoveBlanks(const std::string& text);
 std::string TrimRightAndNuls(const std::string& text);
 // A name as a player is known by: trailing blanks, tabs and NULs in any mix removed.
 std::string TrimNameEnd(const std::string& text);
+// A text from outside the door (a caller's name from a drop file, the console or a door file)
+// made safe to show on anybody's terminal: every control character, 00h-1Fh and 7Fh, becomes
+// "?", so that no name can move a cursor, set a window title or reset a terminal. Bytes from
+// 80h up stay: they are characters of code page 437, the door's own (80h-9Fh are its letters
+// from the C cedilla to the f hook, not controls), which a UTF-8 terminal is sent converted and
+// a terminal that takes the door's bytes as they are shows as CP437.
+std::string SafeText(const std::string& text);
 std::string UpperText(const std::string& text);
 std::string CapitalizeName(const std::string& text);
 void SwapText(std::string& a, std::string& b);

@@ -6,6 +6,7 @@
 
 #include "platform/dos.h"
 #include "session/session.h"
+#include "session/textutil.h"
 #include "store/gameindex.h"
 #include "store/tiles.h"
 
@@ -92,7 +93,7 @@ void EncodePlayer(const GamePlayer& player, uint8_t* at) {
 
 GamePlayer DecodePlayer(const uint8_t* at) {
   GamePlayer player;
-  player.Name = GetString(at, NameWidth);
+  player.Name = session::SafeText(GetString(at, NameWidth));  // shown to every player
   player.Score = GetInt16(at + 26);
   for (int s = 1; s <= RackSize; ++s) player.Rack[s] = GetString(at + 28 + (s - 1) * 2, 1);
   return player;
@@ -114,7 +115,7 @@ PlayRecord DecodePlay(const uint8_t* at) {
   play.PlayNo = at[0];
   play.Word = GetString(at + 1, WordWidth);
   play.Points = GetInt16(at + 17);
-  play.PlayerName = GetString(at + 19, NameWidth);
+  play.PlayerName = session::SafeText(GetString(at + 19, NameWidth));
   play.KeyRow = at[45];
   play.KeyEndRow = at[46];
   play.KeyCol = at[47];

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "session/textutil.h"
 #include "store/gamefile.h"
 
 namespace store {
@@ -33,6 +34,18 @@ void WriteIndexFile() {
 
 bool IsGameNumber(int game) { return game >= 1 && game <= GameCount; }
 
+// Every text of the index goes to callers' screens and into the bulletins; a file written
+// before names were made safe, or planted, may hold control characters in them.
+GameIndexRecord WithSafeTexts(GameIndexRecord record) {
+  for (int p = 1; p <= MaxPlayers; ++p) {
+    record.PlayerNames[p] = session::SafeText(record.PlayerNames[p]);
+    record.LastPlayed[p] = session::SafeText(record.LastPlayed[p]);
+  }
+  record.GameNumber = session::SafeText(record.GameNumber);
+  record.CurrentPlayer = session::SafeText(record.CurrentPlayer);
+  return record;
+}
+
 }  // namespace
 
 void LoadGameIndex() {
@@ -51,7 +64,7 @@ void LoadGameIndex() {
   std::size_t records = contents.size() / IndexRecordSize;
   const auto* bytes = reinterpret_cast<const uint8_t*>(contents.data());
   for (std::size_t k = 1; k <= static_cast<std::size_t>(GameCount); ++k) {
-    GameIndex[k] = k <= records ? DecodeIndexRecord(bytes + (k - 1) * IndexRecordSize)
+    GameIndex[k] = k <= records ? WithSafeTexts(DecodeIndexRecord(bytes + (k - 1) * IndexRecordSize))
                                 : EmptyGameIndexRecord(static_cast<int>(k));
   }
 }

@@ -117,6 +117,8 @@ void FlushAtExit() {
 // sending is held up.
 bool OutgoingFull(const LinuxLine& l) { return l.Outgoing.size() >= SendBufferLimit; }
 
+void Note(int com, const std::string& text);
+
 // Takes everything that has arrived (up to a bound per wake-up): a stream left part-read is
 // not always reported readable again at once, so a flood would otherwise trickle in long after
 // it ended. What the UART cannot take is dropped there, as on a real line.
@@ -126,6 +128,11 @@ void Receive(LinuxLine& l) {
     ssize_t n = read(l.In, buffer, sizeof buffer);
     if (n > 0) {
       TelnetReceived(l, buffer, static_cast<std::size_t>(n));
+      if (!l.TelnetFault.empty()) {
+        Note(l.Com, l.TelnetFault);
+        LoseCarrier(l);
+        return;
+      }
       Flush(l);  // telnet may have answered a negotiation
       taken += static_cast<std::size_t>(n);
       if (!l.OwnsDescriptor) return;  // an inherited descriptor may block: one read a wake-up

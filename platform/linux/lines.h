@@ -32,6 +32,7 @@ struct LinuxLine {
   bool Dtr = false;
   void* TelnetState = nullptr;
   bool AfterCr = false;          // telnet: a NUL or LF right after CR is dropped
+  std::string TelnetFault;       // telnet: why the caller's stream was refused; the call ends
   uint32_t Utf8Code = 0;         // UTF-8 input: the character read so far
   int Utf8Left = 0;              // and how many of its bytes are still to come
   std::string Failure;           // why the line could not be set up
@@ -65,7 +66,9 @@ uint8_t ReadDeviceModemBits(LinuxLine& line);
 void CloseLineDescriptors(LinuxLine& line);
 
 // Telnet on the stream: negotiation at the start, IAC removed from what arrives, 255 doubled
-// in what goes out. Without telnet the bytes pass as they are.
+// in what goes out. Without telnet the bytes pass as they are. A caller who breaks the
+// protocol, or starts compression the door never offered, is refused: TelnetReceived then sets
+// TelnetFault and takes nothing more.
 bool TelnetAvailable();  // built with libtelnet
 void TelnetStart(LinuxLine& line);
 void TelnetReceived(LinuxLine& line, const uint8_t* bytes, std::size_t count);

@@ -4,8 +4,13 @@
 // the input, and doubles 255 in its output. Everything else passes as it is, 8 bits wide.
 // libtelnet parses and escapes; the options are negotiated by telnetoptions, since libtelnet's
 // own tracking answers every repeated request for an option it refuses.
+// The door never offers compression, yet libtelnet built with zlib starts inflating whatever
+// follows IAC SB COMPRESS2 IAC SE, whether the option was agreed or not: a few kilobytes of a
+// crafted stream would come in as megabytes. A caller who starts it, or whom libtelnet reports
+// as breaking the protocol, is taken for a bad line and the call ends.
 #include <cstdint>
 #include <cstddef>
+#include <string>
 
 #include "platform/line.h"
 #include "platform/linux/lines.h"
@@ -37,6 +42,10 @@ void Deliver(LinuxLine& line, const char* bytes, std::size_t count) {
   }
 }
 
+void Refuse(LinuxLine& line, const std::string& why) {
+  if (line.TelnetFault.empty()) line.TelnetFault = "the caller's telnet sent " + why + "; the call ends";
+}
+
 void OnEvent(telnet_t*, telnet_event_t* event, void* data) {
   auto& line = *static_cast<LinuxLine*>(data);
   switch (event->type) {
@@ -46,7 +55,13 @@ void OnEvent(telnet_t*, telnet_event_t* event, void* data) {
     case TELNET_EV_WONT: AnswerTelnetOption(OptionsOf(line), TelnetWont, event->neg.telopt, line.Outgoing); break;
     case TELNET_EV_DO: AnswerTelnetOption(OptionsOf(line), TelnetDo, event->neg.telopt, line.Outgoing); break;
     case TELNET_EV_DONT: AnswerTelnetOption(OptionsOf(line), TelnetDont, event->neg.telopt, line.Outgoing); break;
-    default: break;  // other commands and subnegotiations are ignored
+    case TELNET_EV_SUBNEGOTIATION:
+      if (event->sub.telopt == TELNET_TELOPT_COMPRESS2) Refuse(line, "compression the door never offered");
+      break;  // every other subnegotiation is ignored
+    case TELNET_EV_COMPRESS: Refuse(line, "compression the door never offered"); break;
+    case TELNET_EV_WARNING:
+    case TELNET_EV_ERROR: Refuse(line, event->error.msg != nullptr ? event->error.msg : "a bad stream"); break;
+    default: break;  // other commands are ignored
   }
 }
 
@@ -57,6 +72,7 @@ telnet_t* StateOf(LinuxLine& line) { return static_cast<telnet_t*>(line.TelnetSt
 bool TelnetAvailable() { return true; }
 
 void TelnetStart(LinuxLine& line) {
+  line.TelnetFault.clear();
   if (!line.Telnet) return;
   // In proxy mode libtelnet passes every negotiation on and answers none itself.
   telnet_t* t = telnet_init(nullptr, OnEvent, TELNET_FLAG_PROXY, &line);
@@ -67,7 +83,10 @@ void TelnetStart(LinuxLine& line) {
 
 void TelnetReceived(LinuxLine& line, const uint8_t* bytes, std::size_t count) {
   if (telnet_t* t = StateOf(line)) {
-    telnet_recv(t, reinterpret_cast<const char*>(bytes), count);
+    // A byte at a time: the IAC SE that would start compression is then the last byte libtelnet
+    // is given, so nothing after it is ever inflated, and nothing more is taken once refused.
+    for (std::size_t i = 0; i < count && line.TelnetFault.empty(); ++i)
+      telnet_recv(t, reinterpret_cast<const char*>(bytes + i), 1);
   } else {
     line.Incoming.insert(line.Incoming.end(), bytes, bytes + count);
   }

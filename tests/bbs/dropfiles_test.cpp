@@ -266,8 +266,9 @@ TEST_F(DropFiles, LynxRecord) {
     WriteBytes("ExtInfo2.QBS", Record(177, {{0, name}, {40, Int16(c.speed)}, {52, Int16(75)},
                                        {54, Int16(c.ansi)}, {56, Int16(c.local)}}));
     ASSERT_EQ(Read('9', "EXTINFO2.QBS"), -1);
-    // The first 25 bytes: the name, blank, tab, three NULs, XYZ, then NUL padding.
-    EXPECT_EQ(DoorSession.UserName, "JOHN SMITH \tXYZ");
+    // The first 25 bytes: the name, blank, tab, three NULs, XYZ, then NUL padding. The tab,
+    // a control character, would move the cursor of whoever is shown the name.
+    EXPECT_EQ(DoorSession.UserName, "JOHN SMITH ?XYZ");
     EXPECT_EQ(DoorSession.ConnectSpeed, c.connect);
     EXPECT_EQ(DoorSession.MinutesAllowed, 75);
     EXPECT_EQ(DoorSession.AnsiGraphics, c.ansi == 1);
@@ -345,21 +346,23 @@ TEST_F(DropFiles, Door32Sys) {
     int minutes;
   };
   const Case cases[] = {
-      {"telnet socket", Door32(), "Ann Lee", "38400", "fd:5,telnet", false, true, 42},
-      {"serial handle", Door32("1", "7"), "Ann Lee", "38400", "fd:7", false, true, 42},
-      {"local call", Door32("0", "0"), "Ann Lee", "Local", "", true, true, 42},
-      {"unknown comm type", Door32("3", "9"), "Ann Lee", "38400", "", false, true, 42},
-      {"no real name: the handle", Door32("2", "5", "", "annie"), "annie", "38400", "fd:5,telnet",
-       false, true, 42},
-      {"blank real name", Door32("2", "5", "   ", "annie"), "annie", "38400", "fd:5,telnet", false,
+      {"telnet socket", Door32(), "annie", "38400", "fd:5,telnet", false, true, 42},
+      {"serial handle", Door32("1", "7"), "annie", "38400", "fd:7", false, true, 42},
+      {"local call", Door32("0", "0"), "annie", "Local", "", true, true, 42},
+      {"unknown comm type", Door32("3", "9"), "annie", "38400", "", false, true, 42},
+      {"no real name", Door32("2", "5", "", "annie"), "annie", "38400", "fd:5,telnet", false,
        true, 42},
-      {"ASCII", Door32("2", "5", "Ann Lee", "x", "42", "0"), "Ann Lee", "38400", "fd:5,telnet",
-       false, false, 42},
-      {"emulation above ANSI", Door32("2", "5", "Ann Lee", "x", "42", "4"), "Ann Lee", "38400",
+      {"no handle: the real name", Door32("2", "5", "Ann Lee", ""), "Ann Lee", "38400",
+       "fd:5,telnet", false, true, 42},
+      {"blank handle: the real name", Door32("2", "5", "Ann Lee", "  \t "), "Ann Lee", "38400",
+       "fd:5,telnet", false, true, 42},
+      {"ASCII", Door32("2", "5", "Ann Lee", "x", "42", "0"), "x", "38400", "fd:5,telnet", false,
+       false, 42},
+      {"emulation above ANSI", Door32("2", "5", "Ann Lee", "x", "42", "4"), "x", "38400",
        "fd:5,telnet", false, true, 42},
       {"number lines with blanks after", Door32("2 ", " 6 ", "Ann Lee", "x", "9 left", "1 ANSI"),
-       "Ann Lee", "38400", "fd:6,telnet", false, true, 9},
-      {"long real name cut", Door32("2", "5", "Bartholomew Fitzwilliamson-Smythe"),
+       "x", "38400", "fd:6,telnet", false, true, 9},
+      {"long handle cut", Door32("2", "5", "Ann Lee", "Bartholomew Fitzwilliamson-Smythe"),
        "Bartholomew Fitzwilliamso", "38400", "fd:5,telnet", false, true, 42},
   };
   for (const Case& c : cases) {
@@ -419,7 +422,10 @@ TEST_F(DropFiles, NamesAreTrimmedOfTrailingBlanksAndNuls) {
       {"PCBoard single name", '3', "PCBoard.Sys", Pcboard("ANN"), "ANN"},
       {"Lynx NULs and blanks", '9', "ExtInfo1.QBS",
        Record(177, {{0, std::string("ANN LEE \0 \0", 12)}, {40, Int16(2400)}}), "ANN LEE"},
-      {"DOOR32 real name", '8', "Door32.Sys", DosLines(Door32("2", "5", "Ann Lee   ")), "Ann Lee"},
+      {"DOOR32 handle", '8', "Door32.Sys", DosLines(Door32("2", "5", "Ann Lee", "annie \t ")),
+       "annie"},
+      {"DOOR32 real name", '8', "Door32.Sys", DosLines(Door32("2", "5", "Ann Lee   ", "")),
+       "Ann Lee"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -427,6 +433,66 @@ TEST_F(DropFiles, NamesAreTrimmedOfTrailingBlanksAndNuls) {
     ASSERT_EQ(Read(c.type, c.name), -1);
     EXPECT_EQ(DoorSession.UserName, c.expected);
   }
+}
+
+// A name that sets a window title (OSC 2 ... BEL) and one that resets the terminal (ESC c), as
+// a BBS user may type them, and a name that ends inside an escape sequence.
+const std::string TitleFirst = "\x1b]2;pwned\x07" "eve";
+const std::string ResetLast = "\x1b" "c";
+const std::string SafeFullName = "?]2;pwned?eve ?c";
+
+TEST_F(DropFiles, ControlCharactersOfEveryLayoutReachNobody) {
+  std::vector<std::string> dorinfo = Dorinfo("COM1", TitleFirst, ResetLast);
+  dorinfo[8] = "\x1b[2JTOWN";          // the place, on the sysop's status line
+  dorinfo[4] = "2400\x1b[5m BAUD";      // the speed, there too
+  std::vector<std::string> rbbs = dorinfo;
+  rbbs[1] = "\x1b]0;x\x07";            // the sysop's first name, greeting the caller in a chat
+  std::vector<std::string> doorSys = DoorSys();
+  doorSys[9] = TitleFirst + " " + ResetLast;
+  std::vector<std::string> endsInEscape = DoorSys();
+  endsInEscape[9] = "Eve Lee\x1b";
+  std::vector<std::string> callInfo = CallInfo();
+  callInfo[0] = TitleFirst + " " + ResetLast;
+  std::vector<std::string> door32 =
+      Door32("2", "5", TitleFirst + " " + ResetLast, TitleFirst + " " + ResetLast);
+  door32[3] = "BBS\x1b[31m";
+  struct Case { const char* what; char type; std::string name, bytes, expected; };
+  const Case cases[] = {
+      {"QBBS", '1', "Dorinfo1.Def", DosLines(dorinfo), SafeFullName},
+      {"RBBS", '7', "DorInfo1.Def", DosLines(rbbs), SafeFullName},
+      {"Door.Sys", '2', "Door.Sys", DosLines(doorSys), SafeFullName},
+      {"Door.Sys ending in ESC", '2', "Door.Sys", DosLines(endsInEscape), "Eve Lee?"},
+      {"WILDCAT", '6', "CallInfo.BBS", DosLines(callInfo), SafeFullName},
+      {"GENESIS", '5', "CallInfo.BBS", DosLines(callInfo), SafeFullName},
+      {"GT", '4', "GTUser.BBS", "\x01" + TitleFirst + " " + ResetLast + " PW 2400 ANSI X 60",
+       SafeFullName},
+      {"PCBoard", '3', "PCBoard.Sys", Pcboard(TitleFirst + " " + ResetLast), SafeFullName},
+      {"Lynx", '9', "ExtInfo1.QBS",
+       Record(177, {{0, TitleFirst + " " + ResetLast}, {40, Int16(2400)}}), SafeFullName},
+      {"DOOR32", '8', "Door32.Sys", DosLines(door32), SafeFullName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorSession = {};
+    DoorSession.SysopFirstName = "Joe";
+    DoorSession.SysopLastName = "Sysop";
+    WriteBytes(c.name, c.bytes);
+    ASSERT_EQ(Read(c.type, c.name), -1);
+    EXPECT_EQ(DoorSession.UserName, c.expected);
+    for (const std::string* text : {&DoorSession.UserName, &DoorSession.UserLocation,
+                                    &DoorSession.ConnectSpeed, &DoorSession.SysopFirstName,
+                                    &DoorSession.SysopLastName})
+      for (char ch : *text)
+        EXPECT_TRUE(static_cast<uint8_t>(ch) >= 32 && ch != 127) << *text;
+  }
+  WriteBytes("DorInfo1.Def", DosLines(rbbs));
+  ASSERT_EQ(Read('7', "DorInfo1.Def"), -1);
+  EXPECT_EQ(DoorSession.UserLocation, "?[2JTOWN");
+  EXPECT_EQ(DoorSession.ConnectSpeed, "2400?[5m BAUD");
+  EXPECT_EQ(DoorSession.SysopFirstName, "?]0;x?");
+  WriteBytes("Door32.Sys", DosLines(door32));
+  ASSERT_EQ(Read('8', "Door32.Sys"), -1);
+  EXPECT_EQ(DoorSession.UserLocation, "BBS?[31m");
 }
 
 TEST_F(DropFiles, ADropFileThatGivesNoNameLogsNobodyIn) {

@@ -157,7 +157,7 @@ class StartedByABbs(unittest.TestCase):
             caller.send("x")
             caller.wait_for("Your Command?")
             local.wait_for("Your Command?")
-            self.assertIn("Ann Lee  Test Bbs 1.0", local.row(24))
+            self.assertIn("Annie  Test Bbs 1.0", local.row(24))  # the handle
             self.assertIn("Baud=38400", local.row(24))
             caller.send("Q")
             caller.wait_for("Please Wait!")
@@ -198,7 +198,7 @@ class StartedByABbs(unittest.TestCase):
             local.wait_for("Games needing another player:")
             local.send(" ")
             local.wait_for("Your Command?")
-            self.assertIn("Ann Lee  Test Bbs 1.0", local.row(24))
+            self.assertIn("Annie  Test Bbs 1.0", local.row(24))  # the handle
             self.assertIn("Baud=Local", local.row(24))
             local.send("Q")
             self.assertEqual(local.wait_exit(15), 0)

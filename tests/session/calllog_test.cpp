@@ -102,7 +102,7 @@ TEST_F(CallLogTest, EachWayACallEndsGetsItsLine) {
     if (c.configLine > 0) lines_[c.configLine - 1] = c.configText;
     if (c.dropFile != nullptr) WriteBytes("Dorinfo1.Def", c.dropFile);
     std::filesystem::create_directory("node2");
-    WriteBytes("node2/Door32.Sys", "1\r\n-1\r\n38400\r\nMy BBS 1.0\r\n12\r\nMary Jones\r\nmj\r\n"
+    WriteBytes("node2/Door32.Sys", "1\r\n-1\r\n38400\r\nMy BBS 1.0\r\n12\r\nMary Jones\r\nmary jones\r\n"
                                    "20\r\n45\r\n1\r\n4\r\n");
     platform::testing::ResetLines();
     platform::testing::SetCarrier(1, c.carrier);

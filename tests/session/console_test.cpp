@@ -208,6 +208,15 @@ TEST_F(ConsoleTest, ChatEchoesLocalKeysUntilEscape) {
   // An extended key sends its second code: 72 is H.
   EXPECT_NE(out.find("Hello, this is Joe\n\rHi\n\rH!"), std::string::npos);
   EXPECT_EQ(GetKey(1, true), 'Z');  // the key after ESC is left for the menu
+
+  // The sysop's control keys are dropped as the caller's are; Backspace stays.
+  platform::testing::QueueKeys("x\x0e\x07\x7fy\x1b");
+  TakeConsoleOutput();
+  ChatMode(1);
+  const std::string chat = TakeConsoleOutput();
+  EXPECT_NE(chat.find("Hello, this is Joe\n\rx\x08y"), std::string::npos);
+  EXPECT_EQ(chat.find('\x0e'), std::string::npos);
+  EXPECT_EQ(chat.find('\x07'), std::string::npos);
 }
 
 TEST(BaudFromSpeed, FirstTwoCharacters) {

@@ -194,12 +194,30 @@ TEST_F(RemoteTest, OutputHeldUpByACallerWhoReadsNothingEndsAtTheIdleTimeout) {
   EXPECT_EQ(TakeConsoleOutput(), std::string(6000, 'x'));  // the sysop still sees it all
 }
 
-TEST_F(RemoteTest, CallerTypingEscapeEndsTheChatAfterItsEcho) {
+TEST_F(RemoteTest, CallerTypingEscapeEndsTheChatUnechoed) {
   Open();
   FeedLine(Port, "ok\r\x1b" "z");
   ChatMode(Port);
-  EXPECT_EQ(TakeLineOutput(Port), "Hello, this is Joe\n\rok\r\n\r\x1b");
+  // An echoed ESC would make both terminals take the next screen's first bytes as its sequence.
+  EXPECT_EQ(TakeLineOutput(Port), "Hello, this is Joe\n\rok\r\n\r");
+  const std::string local = TakeConsoleOutput();
+  EXPECT_NE(local.find("Hello, this is Joe\n\rok\r\n\r\x1b[1;25r"), std::string::npos)
+      << "the sysop's screen gets its whole window back, not an ESC in front of it";
   EXPECT_EQ(GetKey(Port, true), 'z');
+}
+
+TEST_F(RemoteTest, ChatPassesOnlyPrintableCharactersLineEndsAndBackspace) {
+  Open();
+  // SO, ENQ, BEL, NUL, a DEL for Backspace, a tab and a CP437 letter, then the ESC that ends it.
+  FeedLine(Port, std::string("a\x0e" "b\x05\x07", 5) + '\0' + "c\x08\x7f\t\x82\r\x1b");
+  ChatMode(Port);
+  const std::string greeting = "Hello, this is Joe\n\r";
+  const std::string typed = "abc\x08\x08\x82\r\n\r";
+  EXPECT_EQ(TakeLineOutput(Port), greeting + typed);
+  const std::string local = TakeConsoleOutput();
+  EXPECT_NE(local.find(greeting + typed), std::string::npos) << "the sysop sees the same";
+  for (char control : {'\x0e', '\x05', '\x07', '\t', '\x7f'})
+    EXPECT_EQ(local.find(control), std::string::npos) << static_cast<int>(control);
 }
 
 TEST_F(RemoteTest, ChatEndsWhenTheCallerHangsUp) {

@@ -75,7 +75,8 @@ TEST_F(EntryTest, HelpAndVersionAnswerOnStandardOutputAndTouchNothingElse) {
   ::testing::internal::CaptureStdout();
   Run({"--help"});
   const std::string help = ::testing::internal::GetCapturedStdout();
-  for (const char* part : {"--dropfile PATH[,KEYWORD]", "--line VALUE", "LEXIDOOR_COM1", "Exit codes:"})
+  for (const char* part : {"--dropfile PATH[,KEYWORD]", "--line VALUE", "--sysop-local-only", "LEXIDOOR_COM1",
+                           "Exit codes:"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
@@ -120,6 +121,7 @@ TEST(CommandLine, OptionsAroundTheOneArgument) {
       {{}, false, "", "", "", ""},
       {{"a", "b"}, false, "", "", "", ""},
       {{"--line", "fd:5"}, false, "", "", "", "fd:5"},
+      {{"--sysop-local-only", "cfg"}, true, "cfg", "", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "none" : c.args[0]);
@@ -131,7 +133,9 @@ TEST(CommandLine, OptionsAroundTheOneArgument) {
     EXPECT_EQ(r.DropFile, c.dropFile);
     EXPECT_EQ(r.DropKeyword, c.keyword);
     EXPECT_EQ(r.Line, c.line);
+    EXPECT_EQ(r.SysopLocalOnly, c.args.size() == 2 && c.args[0] == "--sysop-local-only");
   }
+  EXPECT_FALSE(ParseCommandLine({"--sysop-local-only=yes", "cfg"}).Valid) << "takes no value";
 }
 
 TEST_F(EntryTest, DropFileAndLineNamedOnTheCommandLine) {
@@ -140,7 +144,7 @@ TEST_F(EntryTest, DropFileAndLineNamedOnTheCommandLine) {
                                      "30", "1", "1"}));
   platform::testing::QueueKeys("  Q");
   EXPECT_EQ(Run({"--dropfile", "./DOOR32.SYS", "--line", "fd:9,telnet", "Lexicade.Cfg"}), 0);
-  EXPECT_EQ(DoorSession.UserName, "Ann Lee");
+  EXPECT_EQ(DoorSession.UserName, "Ann");  // the handle, capitalised
   EXPECT_EQ(DoorSession.UserLocation, "Test Bbs");  // as the status line shows a place
   EXPECT_TRUE(DoorSession.LocalMode);
   EXPECT_EQ(DoorSession.MinutesAllowed, 30);
@@ -152,6 +156,40 @@ TEST_F(EntryTest, DropFileAndLineNamedOnTheCommandLine) {
   DoorSession = DoorSessionRecord{};
   EXPECT_EQ(Run({"--dropfile", "./callinfo.bbs", "Lexicade.Cfg"}), 1);
   EXPECT_NE(TakeConsoleOutput().find("Cannot tell the layout of ./callinfo.bbs!"), std::string::npos);
+}
+
+TEST_F(EntryTest, SysopCommandsFollowTheDropFileNameOrOnlyTheConsole) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string realName, handle;  // of a DOOR32.SYS call; the LOCAL log-in types the handle
+    const char* name;
+    bool sysop;
+  };
+  const Case cases[] = {
+      {"a real name that reads as the sysop's", {"Lexicade.Cfg"}, "Joe Sysop", "mallory",
+       "Mallory", false},
+      {"the sysop's handle", {"Lexicade.Cfg"}, "Joseph Q. Public", "joe sysop", "Joe Sysop", true},
+      {"the sysop's handle, kept to the console", {"--sysop-local-only", "Lexicade.Cfg"},
+       "Joseph Q. Public", "joe sysop", "Joe Sysop", false},
+      {"the local log-in, kept to the console", {"LOCAL", "--sysop-local-only"}, "", "joe sysop",
+       "Joe Sysop", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::testing::Reset();
+    DoorSession = DoorSessionRecord{};
+    lines_[4] = "./DOOR32";
+    // Comm type 0: a call at the BBS's console, so that no line is needed.
+    WriteBytes("Door32.Sys", DosLines({"0", "0", "38400", "Test BBS", "1", c.realName, c.handle,
+                                       "10", "30", "1", "1"}));
+    if (c.args[0] == "LOCAL") platform::testing::QueueConsoleLine(c.handle);
+    platform::testing::QueueKeys("  Q");
+    EXPECT_EQ(Run(c.args), 0);
+    EXPECT_EQ(DoorSession.UserName, c.name);
+    EXPECT_EQ(DoorSession.IsSysop, c.sysop);
+    EXPECT_EQ(TakeConsoleOutput().find("Sysop Commands") != std::string::npos, c.sysop);
+  }
 }
 
 TEST_F(EntryTest, StartUpMessagesGoToStandardErrorWithNoConsole) {

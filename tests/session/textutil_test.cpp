@@ -53,6 +53,29 @@ TEST(EditString, Wrappers) {
   EXPECT_EQ(TrimRightAndNuls("JOHN "s + '\0'), "JOHN ");
 }
 
+TEST(SafeText, ControlsBecomeQuestionMarksAndCp437Stays) {
+  struct Case {
+    std::string text, expected;
+  };
+  const Case cases[] = {
+      {"Ann Lee", "Ann Lee"},
+      {"\x1b]2;pwned\x07" "eve", "?]2;pwned?eve"},
+      {"\x1b" "c", "?c"},
+      {"Eve\x1b", "Eve?"},
+      {"a"s + '\0' + "\x01\x0e\x1f\x7f" + "z", "a?????z"},
+      {"\r\n\t\x08", "????"},
+      // Code page 437's letters and symbols from 80h up, the range that holds C-cedilla, e acute
+      // and the pound sign included, are characters of their own.
+      {"\x80\x82\x9b\x9c\x9f\xa0\xe1\xff", "\x80\x82\x9b\x9c\x9f\xa0\xe1\xff"},
+      {" !~", " !~"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(SafeText(c.text), c.expected);
+  }
+}
+
 TEST(KitCase, CodePage437Pairs) {
   struct Case {
     uint8_t c, upper, lower;

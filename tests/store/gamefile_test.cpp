@@ -113,6 +113,19 @@ TEST_F(StoreGameFile, RecordLoadsFieldByField) {
   EXPECT_EQ(History[3].Word, "");
 }
 
+TEST_F(StoreGameFile, ControlCharactersInPlayerNamesReachNobody) {
+  std::string f = GameFixture();
+  Put(f, 2250, Field("\x1b]2;pwned\x07" "eve \x1b" "c", 25));
+  Put(f, 2292, Field("Eve\x1b", 25));
+  Put(f, 2525 + 19, Field("\x1b" "c\x80", 25));
+  WriteBytes("GameFil.4", f);
+  store::LoadGame(4);
+  EXPECT_EQ(Players[1].Name, "?]2;pwned?eve ?c");
+  EXPECT_EQ(Players[2].Name, "Eve?");
+  EXPECT_EQ(History[1].PlayerName, "?c\x80") << "C cedilla of code page 437 stays";
+  EXPECT_EQ(History[2].PlayerName, "Bob Stone");
+}
+
 TEST_F(StoreGameFile, SavingWritesTheRecordAndTheCompletedFlag) {
   WriteBytes("GameFil.3", GameFixture());
   store::LoadGame(3);

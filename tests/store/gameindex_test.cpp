@@ -119,6 +119,23 @@ TEST_F(StoreIndex, ShortAndLongFilesLoadWholeRecordsOnly) {
   }
 }
 
+TEST_F(StoreIndex, ControlCharactersInTheFileReachNobody) {
+  std::string record = GameUnderWayBytes();
+  Put(record, 0, Field("\x1b]2;pwned\x07" "eve", 25));
+  Put(record, 26, Field("Eve\x1b", 25));
+  Put(record, 104, Field("\x1b[2J12/21/90", 20));
+  Put(record, 188, Field("\x1b", 1));
+  Put(record, 190, Field("\x1b" "c\x9b" "Bob", 25));
+  WriteBytes("Lexigam.Ndx", record);
+  store::LoadGameIndex();
+  EXPECT_EQ(GameIndex[1].PlayerNames[1], "?]2;pwned?eve");
+  EXPECT_EQ(GameIndex[1].PlayerNames[2], "Eve?");
+  EXPECT_EQ(GameIndex[1].LastPlayed[1], "?[2J12/21/90");
+  EXPECT_EQ(GameIndex[1].GameNumber, "?");
+  EXPECT_EQ(GameIndex[1].CurrentPlayer, "?c\x9b" "Bob") << "the cent sign of code page 437 stays";
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), record) << "reading changes no file";
+}
+
 TEST_F(StoreIndex, AnIndexThatCannotBeReadIsAnErrorAndIsKept) {
   // A directory in the index's place stands for any index that exists but cannot be read.
   std::filesystem::create_directory("Lexigam.Ndx");
