@@ -121,7 +121,8 @@ int CheckSaveTarget(const std::string& target) {
 }  // namespace
 
 int FileError(int error, const std::string& path) {
-  return error == ENOSPC || error == EDQUOT ? ErrDiskWrite : OpenError(error, path);
+  // An I/O error on a rename is the disk refusing a write, as a full one does.
+  return error == ENOSPC || error == EDQUOT || error == EIO ? ErrDiskWrite : OpenError(error, path);
 }
 
 std::string ResolvePath(const std::string& path) {
@@ -319,8 +320,7 @@ int SaveFileAtomic(const std::string& path, const void* data, std::size_t count)
     unlink(temporary.c_str());
     return error;
   }
-  SyncDirectory(DirectoryOf(target));  // makes the rename itself durable
-  return 0;
+  return SyncDirectory(DirectoryOf(target));  // makes the rename itself durable
 }
 
 int AppendFileAtomic(const std::string& path, const void* data, std::size_t count) {

@@ -11,8 +11,10 @@
 #include "bbs/dropfiles.h"
 #include "bbs/serial.h"
 #include "lobby/finalscores.h"
+#include "lobby/leaving.h"
 #include "lobby/listings.h"
 #include "platform/crt.h"
+#include "platform/doorfiles.h"
 #include "platform/dos.h"
 #include "platform/hardware.h"
 #include "platform/logfile.h"
@@ -23,6 +25,7 @@
 #include "session/menu.h"
 #include "session/textutil.h"
 #include "store/gamefile.h"
+#include "store/gameindex.h"
 
 namespace session {
 
@@ -72,6 +75,17 @@ void ClosingTexts() {
   SendLine(port, echo, ColourReset);
 }
 
+// The files a journal left by a dead door may change: those the door writes and no other.
+void PermitDoorFiles() {
+  platform::PermitJournalTarget(store::GameIndexFileName);
+  for (int game = 1; game <= store::GameCount; ++game)
+    platform::PermitJournalTarget(store::GameFileName(game));
+  platform::PermitJournalTarget(lobby::RemovedFileName);
+  platform::PermitJournalTarget(lobby::WinnersFileName);
+  platform::PermitJournalTarget(DoorConfig.AnsiBulletinPath);
+  platform::PermitJournalTarget(DoorConfig.AsciiBulletinPath);
+}
+
 }  // namespace
 
 std::string CutText(const std::string& text, std::size_t width) {
@@ -92,10 +106,13 @@ void ErrorExitHandler() {
   AddLogLine(entry, "Error Code Generated: " + std::to_string(platform::ExitCode) +
                         " Address: " + HexWord(static_cast<uint16_t>(address >> 16)) + ":" +
                         HexWord(static_cast<uint16_t>(address & 0xFFFF)));
+  if (!platform::ErrorText.empty()) AddLogLine(entry, platform::ErrorText);
   platform::AppendLogEntry(ErrorLogName, header, entry);
   // The error log itself may not have taken the line, so the sysop is told at once (on
   // standard error when nobody sees the screen).
-  if (platform::ExitCode == platform::ErrDiskWrite)
+  if (!platform::ErrorText.empty())
+    platform::StdOutLine(platform::ErrorText);
+  else if (platform::ExitCode == platform::ErrDiskWrite)
     platform::StdOutLine("Disk full or write error: the game files were not changed.");
   platform::ErrorAddr = 0;
 }
@@ -182,6 +199,7 @@ int DoorMain() {
     s.IsSysop = s.UserName == CapitalizeName(s.SysopFirstName + " " + s.SysopLastName);
   }
 
+  PermitDoorFiles();
   s.MinutesRemaining = MinutesLeft(s.SessionStart, s.MinutesAllowed);
   OpenComPort(s.ComPort);
   if (CarrierPresent(s.ComPort))
