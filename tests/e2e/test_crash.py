@@ -16,8 +16,11 @@ import re
 import shutil
 import subprocess
 import tempfile
+import struct
 import unittest
+import zlib
 
+from doorfiles import index_record, whose_turn_problems
 from doorterm import DOOR_BINARY, DoorExited, DoorTerm, log_in, make_door_dir
 from test_play import game_bytes, index_bytes
 
@@ -217,7 +220,7 @@ class CrashTest(unittest.TestCase):
             door_dir = self.copy(base, f"{name}-{i}")
             came_through = run_door(door_dir, kill_options(events[i], door_dir), drive)
             next_call(door_dir)
-            return came_through, snapshot(door_dir), leftovers(door_dir)
+            return came_through, snapshot(door_dir), leftovers(door_dir), whose_turn_problems(door_dir)
 
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             results = list(pool.map(killed_at, range(len(events))))
@@ -227,12 +230,13 @@ class CrashTest(unittest.TestCase):
         states = [results[i][1] for i in starts] + [traced_end]
         self.assertTrue(states[0] != states[-1], "the command changed nothing")
         group = 0
-        for i, (came_through, state, left) in enumerate(results):
+        for i, (came_through, state, left, turn) in enumerate(results):
             if group + 1 < len(starts) and i == starts[group + 1]:
                 group += 1
             with self.subTest(kill=events[i][:2], path=os.path.basename(events[i][2])):
                 self.assertFalse(came_through, "the door was not stopped there")
                 self.assertEqual(left, [])
+                self.assertEqual(turn, [])
                 self.assertTrue(state in (states[group], states[group + 1]),
                                 f"a mix of the old files and the new: {describe(state)}")
                 # Once a kill gives the new state, every later point of that save does too.
@@ -313,6 +317,216 @@ class FullDiskTest(unittest.TestCase):
                                       rb"\r\nPlease notify your Sysop\r\n\r\n"
                                       rb"Error Code Generated: 101 Address: [0-9A-F]{4}:[0-9A-F]{4}"
                                       rb"\r\n\Z")
+
+
+def turn_files():
+    return {
+        "Lexigam.Ndx": index_bytes(1, ["Ann Lee", "Bo Chan"], "Ann Lee"),
+        "GameFil.1": game_bytes([("Ann Lee", 0, "CATSDOG"), ("Bo Chan", 0, "QZEEAAI")],
+                                "BCDEFGHIJKLMNOP"),
+    }
+
+
+def word(value):
+    return struct.pack("<I", value)
+
+
+def journal_bytes(entries):
+    """A journal as the door writes it: "LXJNL2" CR LF, the entry count, each entry's kind, its
+    temporary and target (length-prefixed), a rename's new size and CRC-32, then the CRC-32 of
+    all that."""
+    data = b"LXJNL2\r\n" + word(len(entries))
+    for kind, temporary, target, contents in entries:
+        data += kind + word(len(temporary)) + temporary + word(len(target)) + target
+        if kind == b"R":
+            data += word(len(contents)) + word(zlib.crc32(contents))
+    return data + word(zlib.crc32(data))
+
+
+def failing_call(door_dir, strace_args=None):
+    """A caller's door that stops with a run-time error before the menu (under strace with
+    these options, if any): its exit code and its console output."""
+    args = ["LOCAL"]
+    program = DOOR_BINARY
+    if strace_args is not None:
+        args = ["-qq", "-o", "/dev/null"] + strace_args + [DOOR_BINARY, "LOCAL"]
+        program = STRACE
+    with DoorTerm(args, cwd=door_dir, env=ENV, program=program) as door:
+        try:
+            door.wait_for("Please Log-In")
+            door.send("someone else\r")
+            door.wait_for("Press Any Key")
+            door.send(" ")
+            door.wait_for("Games needing another player:")
+        except DoorExited:
+            pass
+        return door.wait_exit(), door.output_text()
+
+
+def error_log(door_dir):
+    path = os.path.join(door_dir, "Errors.Dat")
+    if not os.path.exists(path):
+        return b""
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def call_log(door_dir):
+    with open(os.path.join(door_dir, "Lexicade.Log"), "rb") as f:
+        return f.read()
+
+
+@unittest.skipUnless(STRACE, "strace is not installed or may not trace here")
+class JournalFaultTest(unittest.TestCase):
+    """What a door meets in a journal a dead door left, and the I/O errors of a save."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="lexidoor-journal-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+
+    def door_dir(self, name):
+        return make_door_dir(os.path.join(self.tmp, name), files=turn_files())
+
+    def killed_between_the_renames(self, name):
+        """A turn's save stopped after the game file's rename, before the index's."""
+        door_dir = self.door_dir(name)
+        renames = "rename,renameat,renameat2"
+        options = ["-o", "/dev/null", "-e", "trace=" + renames,
+                   "-e", f"inject={renames}:signal=SIGKILL:when=2"]
+        self.assertFalse(run_door(door_dir, options, pass_turn))
+        self.assertIn(JOURNAL, os.listdir(door_dir))
+        self.assertTrue(whose_turn_problems(door_dir), "the kill left no half-made save")
+        return door_dir
+
+    def test_a_journal_that_cannot_be_read_waits_for_the_next_door(self):
+        cases = [
+            ("EACCES at its open", "openat", "EACCES", 5),
+            ("EMFILE at its open", "openat", "EMFILE", 5),
+            ("EIO at its read", "read", "EIO", 100),
+        ]
+        for what, syscall, error, code in cases:
+            with self.subTest(what):
+                door_dir = self.killed_between_the_renames(syscall + error)
+                left = leftovers(door_dir)
+                journal = os.path.join(door_dir, JOURNAL)
+                # The door opens it by its name in the door directory; a read names its file.
+                options = ["-P", JOURNAL, "-P", journal, "-e", f"trace={syscall}",
+                           "-e", f"inject={syscall}:error={error}:when=1"]
+                status, output = failing_call(door_dir, options)
+                self.assertEqual(status, code)
+                self.assertEqual(leftovers(door_dir), left)  # the journal and its temporary
+                told = "Lexicade.Jnl: it cannot be read, and the game files need the next door"
+                self.assertIn(told, output)
+                self.assertIn(told.encode(), error_log(door_dir))
+                self.assertIn(f"run-time error {code}".encode(), call_log(door_dir))
+                # The next door, meeting no fault, completes the turn.
+                next_call(door_dir)
+                self.assertEqual(leftovers(door_dir), [])
+                self.assertEqual(whose_turn_problems(door_dir), [])
+                self.assertEqual(index_record(door_dir, 1)["current"], "Bo Chan")
+
+    def test_a_journal_naming_other_files_is_refused_and_kept(self):
+        cases = [
+            ("the configuration", b"Lexicade.Cfg"),
+            ("the lock file", b"Lexicade.Lck"),
+            ("a file up the tree", b"../outside.txt"),
+        ]
+        for what, target in cases:
+            with self.subTest(what):
+                door_dir = self.door_dir(what.replace(" ", "-"))
+                with open(os.path.join(door_dir, "..", "outside.txt"), "wb") as f:
+                    f.write(b"someone else's")
+                with open(os.path.join(door_dir, "Lexicade.Lck"), "wb"):
+                    pass
+                temporary = b"./.Lexicade.Cfg.lxt1.aaaaaa"
+                with open(os.path.join(door_dir, temporary.decode()), "wb") as f:
+                    f.write(b"planted")
+                journal = journal_bytes([(b"R", b"./.GameFil.1.lxt1.bbbbbb", b"GameFil.1", b"x"),
+                                         (b"D", b"", target, b"")])
+                with open(os.path.join(door_dir, JOURNAL), "wb") as f:
+                    f.write(journal)
+                before = {n: open(os.path.join(door_dir, n), "rb").read()
+                          for n in os.listdir(door_dir) if os.path.isfile(os.path.join(door_dir, n))}
+                status, output = failing_call(door_dir)
+                self.assertEqual(status, 5)
+                told = "at Lexicade.Jnl entry 2, delete " + target.decode()
+                self.assertIn(told, output)
+                log = error_log(door_dir)
+                self.assertIn(told.encode(), log)
+                self.assertIn(b"the journal is kept, nothing was changed", log)
+                after = {n: open(os.path.join(door_dir, n), "rb").read()
+                         for n in before}
+                for name in before:
+                    if name not in ("Errors.Dat", "Lexicade.Log"):
+                        self.assertEqual(after[name], before[name], name)
+                with open(os.path.join(door_dir, "..", "outside.txt"), "rb") as f:
+                    self.assertEqual(f.read(), b"someone else's")
+
+    def test_a_journal_that_cannot_be_completed_names_its_entry(self):
+        door_dir = self.killed_between_the_renames("blocked")
+        os.remove(os.path.join(door_dir, "Lexigam.Ndx"))
+        os.mkdir(os.path.join(door_dir, "Lexigam.Ndx"))
+        for call in range(2):  # call after call, the same plain words
+            status, output = failing_call(door_dir)
+            self.assertEqual(status, 5)
+            self.assertRegex(output, r"File access denied at Lexicade\.Jnl entry 2, "
+                                     r"\./\.Lexigam\.Ndx\.lxt\d+\.\w{6} over Lexigam\.Ndx: it "
+                                     r"cannot be completed, and the game files need the sysop")
+        self.assertEqual(error_log(door_dir).count(b"at Lexicade.Jnl entry 2"), 2)
+        self.assertIn(JOURNAL, os.listdir(door_dir))
+        # Once the sysop clears the way, the next door completes the turn.
+        os.rmdir(os.path.join(door_dir, "Lexigam.Ndx"))
+        next_call(door_dir)
+        self.assertEqual(leftovers(door_dir), [])
+        self.assertEqual(whose_turn_problems(door_dir), [])
+
+    def test_an_io_error_at_each_directory_fsync_and_rename_of_a_save_is_a_write_error(self):
+        base = self.door_dir("base")
+        traced = os.path.join(self.tmp, "traced")
+        shutil.copytree(base, traced)
+        events = save_events(traced, pass_turn)
+        points = [e for e in events
+                  if e[0] in ("rename", "renameat", "renameat2")
+                  or (e[0] == "fsync" and os.path.isdir(e[2]))]
+        self.assertGreaterEqual(len([e for e in points if e[0] == "fsync"]), 3)
+        journal_at = next(i for i, e in enumerate(events) if e[0] == "journal-write")
+        old = snapshot(base)
+
+        def failed_at(event):
+            name, n, _ = event
+            door_dir = os.path.join(self.tmp, f"{name}-{n}")
+            shutil.copytree(base, door_dir)
+            options = ["-o", "/dev/null", "-e", f"trace={name}",
+                       "-e", f"inject={name}:error=EIO:when={n}"]
+            args = ["-qq"] + options + [DOOR_BINARY, "LOCAL"]
+            with DoorTerm(args, cwd=door_dir, env=ENV, program=STRACE) as door:
+                try:
+                    pass_turn(door)
+                except DoorExited:
+                    pass
+                status, output = door.wait_exit(), door.output_text()
+            logged, calls = error_log(door_dir), call_log(door_dir)
+            next_call(door_dir)
+            return status, output, logged, calls, snapshot(door_dir), leftovers(door_dir), \
+                whose_turn_problems(door_dir)
+
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            results = list(pool.map(failed_at, points))
+        for event, (status, output, logged, calls, state, left, turn) in zip(points, results):
+            with self.subTest(fault=event[:2], path=os.path.basename(event[2])):
+                self.assertEqual(status, 101)
+                self.assertIn(b"Error Code Generated: 101 Address: ", logged)
+                self.assertRegex(calls, rb"\| run-time error 101 \| games -\r\n\Z")
+                if events.index(event) < journal_at:
+                    self.assertIn("the game files were not changed", output)
+                    self.assertTrue(state == old, describe(state))
+                else:
+                    self.assertRegex(output, "the change is (kept and will be completed by the "
+                                             "next door|made, and the next door finishes)")
+                    self.assertNotIn("the game files were not changed", output)
+                    self.assertTrue(state != old, "the next door lost the kept change")
+                self.assertEqual(left, [])
+                self.assertEqual(turn, [])
 
 
 if __name__ == "__main__":
