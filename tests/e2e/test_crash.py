@@ -5,8 +5,13 @@ journal write of a command's save (each of them in turn, counted from a traced r
 command): a pass at the end of a turn, the last play of a game (its winner line, then the
 turn), and the join that starts a game. Then the next caller logs in, and the door directory
 must hold the state before one of the command's saves or after it, never a mix of the two, and
-nothing stray: no journal, no temporary file. A full disk (ENOSPC injected) ends the door with
-run-time error 101, the old files whole, the error logged and the sysop told.
+nothing stray: no journal, no temporary file; and whose turn it is must agree between the game
+file and the index. The same save replayed on a strict crash model (a name is on disk only once
+its directory is synced) must give the same. A full disk (ENOSPC injected) ends the door with
+run-time error 101, the old files whole, the error logged and the sysop told; an I/O error at
+each directory sync and rename is a write error too, told as what it left. A journal that
+cannot be read, names files that are not the door's, or cannot be completed stops the next
+door with its entry named, and leaves everything for the door after it.
 """
 
 import concurrent.futures
@@ -14,9 +19,10 @@ import hashlib
 import os
 import re
 import shutil
+import struct
 import subprocess
 import tempfile
-import struct
+import time
 import unittest
 import zlib
 
@@ -473,6 +479,8 @@ class JournalFaultTest(unittest.TestCase):
                                      r"\./\.Lexigam\.Ndx\.lxt\d+\.\w{6} over Lexigam\.Ndx: it "
                                      r"cannot be completed, and the game files need the sysop")
         self.assertEqual(error_log(door_dir).count(b"at Lexicade.Jnl entry 2"), 2)
+        # Those calls saved nothing, and the call log says so.
+        self.assertEqual(len(re.findall(rb"\| run-time error 5 \| games -\r\n", call_log(door_dir))), 2)
         self.assertIn(JOURNAL, os.listdir(door_dir))
         # Once the sysop clears the way, the next door completes the turn.
         os.rmdir(os.path.join(door_dir, "Lexigam.Ndx"))
@@ -525,6 +533,175 @@ class JournalFaultTest(unittest.TestCase):
                                              "next door|made, and the next door finishes)")
                     self.assertNotIn("the game files were not changed", output)
                     self.assertTrue(state != old, "the next door lost the kept change")
+                self.assertEqual(left, [])
+                self.assertEqual(turn, [])
+
+
+HEX = r"(?:\\x[0-9a-f]{2})*"
+# Files of the door directory that no save writes, left out of the model.
+UNMODELLED = {"Lexicade.Log", "Errors.Dat", "Lexicade.Lck"}
+
+
+def unhex(text):
+    return bytes.fromhex(text.replace("\\x", ""))
+
+
+def traced_file_steps(door_dir, drive):
+    """The steps the door took on the files of its directory, in order, from a trace: ("create",
+    name), ("write", name, bytes), ("sync", name or "." for the directory), ("rename", old,
+    new), ("unlink", name)."""
+    log = os.path.join(os.path.dirname(door_dir), "steps.log")
+    calls = "openat,write,fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat"
+    assert run_door(door_dir, ["-o", log, "-y", "-xx", "-s", "1000000", "-e", "trace=" + calls],
+                    drive), "the traced run did not come through"
+    real = os.path.realpath(door_dir)
+
+    def local(raw):
+        path = os.path.normpath(os.path.join(real, os.fsdecode(unhex(raw))))
+        if path == real:
+            return "."
+        name = os.path.basename(path)
+        return name if os.path.dirname(path) == real and name not in UNMODELLED else None
+
+    steps = []
+    with open(log) as f:
+        for line in f:
+            m = re.match(rf"(\w+)\((.*)\)\s+=\s+(-?\d+)(?:<({HEX})>)?", line)
+            if not m or int(m.group(3)) < 0:
+                continue
+            call, args = m.group(1), m.group(2)
+            strings = re.findall(rf'"({HEX})"', args)
+            fd = re.match(rf"\d+<({HEX})>", args)
+            on = local(fd.group(1)) if fd else None
+            if call == "openat" and "O_CREAT" in args and m.group(4) is not None:
+                name = local(m.group(4))
+                if name not in (None, "."):
+                    steps.append(("create", name))
+            elif call == "write" and on not in (None, "."):
+                steps.append(("write", on, unhex(strings[0])))
+            elif call in ("fsync", "fdatasync") and on is not None:
+                steps.append(("sync", on))
+            elif call.startswith("rename"):
+                old, new = local(strings[0]), local(strings[1])
+                if old and new:
+                    steps.append(("rename", old, new))
+            elif call.startswith("unlink") and local(strings[-1]):
+                steps.append(("unlink", local(strings[-1])))
+    return steps
+
+
+class StrictCrashModel:
+    """A directory under a strict crash model: a file's bytes are on disk once it is synced (an
+    unsynced file comes back empty), and a name made, renamed or removed once its directory is
+    synced; until then each such change may be on disk or not, whatever the others did."""
+
+    def __init__(self, base_dir):
+        self.now, self.kept = [], []  # by file: bytes written, bytes on disk
+        self.names, self.synced = {}, {}  # name -> file: as the door sees it, as on disk
+        self.pending = []  # changes of names since the directory was last synced
+        for name in os.listdir(base_dir):
+            path = os.path.join(base_dir, name)
+            if name not in UNMODELLED and os.path.isfile(path):
+                with open(path, "rb") as f:
+                    data = f.read()
+                self.names[name] = self.synced[name] = self.new_file(data)
+
+    def new_file(self, data=b""):
+        self.now.append(data)
+        self.kept.append(data)
+        return len(self.now) - 1
+
+    @staticmethod
+    def change(names, step):
+        if step[0] == "create":
+            names.setdefault(step[1], step[2])
+        elif step[0] == "rename" and step[1] in names:
+            names[step[2]] = names.pop(step[1])
+        elif step[0] == "unlink":
+            names.pop(step[1], None)
+
+    def take(self, step):
+        if step[0] == "create":
+            if step[1] in self.names:
+                return
+            step = ("create", step[1], self.new_file())
+        if step[0] in ("create", "rename", "unlink"):
+            self.pending.append(step)
+            self.change(self.names, step)
+        elif step[0] == "write":
+            self.now[self.names[step[1]]] += step[2]
+        elif step[1] == ".":
+            self.synced, self.pending = dict(self.names), []
+        elif step[1] in self.names:
+            self.kept[self.names[step[1]]] = self.now[self.names[step[1]]]
+
+    def crash_states(self):
+        """Every directory a crash now may leave: name -> bytes."""
+        for chosen in range(2 ** len(self.pending)):
+            names = dict(self.synced)
+            for k, step in enumerate(self.pending):
+                if chosen >> k & 1:
+                    self.change(names, step)
+            yield {name: self.kept[file] for name, file in names.items()}
+
+
+@unittest.skipUnless(STRACE, "strace is not installed or may not trace here")
+class StrictCrashTest(unittest.TestCase):
+    """A turn's save replayed on the strict crash model, at each of its steps: whichever of its
+    unsynced changes the disk kept, the next door finds the old files or the new ones."""
+
+    def test_every_crash_state_of_a_turn_save_gives_the_old_files_or_the_new(self):
+        tmp = tempfile.mkdtemp(prefix="lexidoor-strict-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        base = make_door_dir(os.path.join(tmp, "base"), files=turn_files())
+        traced = os.path.join(tmp, "traced")
+        shutil.copytree(base, traced)
+        steps = traced_file_steps(traced, pass_turn)
+        first = next(i for i, s in enumerate(steps) if s[0] == "create" and TEMPORARY.match(s[1]))
+        old, new = snapshot(base), snapshot(traced)
+        self.assertTrue(old != new, "the save changed nothing")
+        # The temporaries of a door still running are no strays: the states are for after it.
+        door_pid = int(re.search(r"\.lxt(\d+)\.", steps[first][1]).group(1))
+        deadline = time.monotonic() + 30
+        while os.path.exists(f"/proc/{door_pid}") and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertFalse(os.path.exists(f"/proc/{door_pid}"), "the traced door did not end")
+
+        model = StrictCrashModel(base)
+        states = {}
+        for k, step in enumerate(steps):
+            model.take(step)
+            if k >= first:
+                for state in model.crash_states():
+                    states.setdefault(tuple(sorted(state.items())), k)
+        # The model gives the states on both sides of the renames with the journal on disk.
+        journalled = [dict(state) for state in states if JOURNAL in dict(state)]
+        self.assertIn(old["GameFil.1"], [state["GameFil.1"] for state in journalled])
+        self.assertIn(new["GameFil.1"], [state["GameFil.1"] for state in journalled])
+
+        def next_door_on(numbered):
+            number, state = numbered
+            door_dir = os.path.join(tmp, f"state-{number}")
+            shutil.copytree(base, door_dir)
+            for name in os.listdir(door_dir):
+                if name not in UNMODELLED and os.path.isfile(os.path.join(door_dir, name)):
+                    os.remove(os.path.join(door_dir, name))
+            for name, data in state:
+                with open(os.path.join(door_dir, name), "wb") as f:
+                    f.write(data)
+            try:
+                next_call(door_dir)
+            except DoorExited as stopped:
+                return str(stopped).splitlines()[0], None, None, None
+            return None, snapshot(door_dir), leftovers(door_dir), whose_turn_problems(door_dir)
+
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            results = list(pool.map(next_door_on, enumerate(states)))
+        for (state, k), (stopped, after, left, turn) in zip(states.items(), results):
+            with self.subTest(step=steps[k][:2], names=[n for n, _ in state]):
+                self.assertIsNone(stopped)
+                self.assertTrue(after in (old, new), f"a mix of the old files and the new: "
+                                                     f"{describe(after)}")
                 self.assertEqual(left, [])
                 self.assertEqual(turn, [])
 
