@@ -496,6 +496,7 @@ namespace {
 // The commit proper; ErrorText says what is true of the files when it fails after a change
 // has begun to be made (nothing is said when the old files stand untouched).
 int CommitChanges(const std::vector<FileChange>& changes) {
+  ErrorText.clear();
   std::vector<JournalEntry> entries;
   for (const FileChange& c : changes) {
     JournalEntry e;
@@ -621,6 +622,7 @@ bool FileChangesLeftBehind() {
 }
 
 int RecoverFileChanges() {
+  ErrorText.clear();
   std::set<std::string> searched(Directories);
   searched.insert(".");
   std::string bytes;

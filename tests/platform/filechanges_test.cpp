@@ -664,6 +664,18 @@ TEST_F(FileChangesTest, AJournalNamingAnythingButTheDoorsFilesIsRefused) {
   EXPECT_EQ(platform::RecoverFileChanges(), 0) << platform::ErrorText;
   EXPECT_EQ(ReadBytes("bulletins/lexiblt.ans"), "colour");
   EXPECT_EQ(ReadBytes("GameFil.1"), "new game");
+  // So is the file a data file's link leads to, which is where the door writes through it.
+  fs::create_directory("shared");
+  WriteBytes("shared/Winners.Blt", "old winners");
+  fs::create_symlink("shared/Winners.Blt", "Winners.Blt");
+  const std::string shared = fs::canonical("shared").string();
+  const std::string winnersTemp = shared + "/.Winners.Blt.lxt" + dead + ".w1w1w1";
+  WriteBytes(winnersTemp, "new winners");
+  WriteBytes(JournalName, Journal({{'R', winnersTemp, shared + "/Winners.Blt", "new winners"},
+                                   {'D', "", "Removed.Dat"}}));
+  EXPECT_EQ(platform::RecoverFileChanges(), 0) << platform::ErrorText;
+  EXPECT_EQ(ReadBytes("Winners.Blt"), "new winners");
+  EXPECT_TRUE(fs::is_symlink("Winners.Blt"));
   fs::remove(outside);
 }
 
