@@ -166,7 +166,7 @@ void KillGame(int game) {
     store::ClearGameIndexRecord(game);
     ClearRemovedScore(game);
     session::DoorSession.GamesChanged = true;
-    store::ChangedGames = static_cast<uint16_t>(store::ChangedGames | (1u << game));
+    store::CountGameChanged(game);
   }
   EndChange();
   if (found) {

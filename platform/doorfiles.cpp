@@ -118,14 +118,11 @@ void ReleaseLock() {
 
 }  // namespace
 
-bool LockDoorFiles(DoorLock kind) {
-  if (LockFd >= 0) UnlockDoorFiles();
-  // A reader must not see the half-applied changes of a door that died: the journal it left
-  // is completed first (and its temporaries removed), under the exclusive lock that needs.
-  if (kind == DoorLock::Shared && FileChangesLeftBehind()) {
-    if (!LockDoorFiles(DoorLock::Exclusive)) return false;
-    UnlockDoorFiles();
-  }
+namespace {
+
+// The lock of this kind, waited for a bounded time; an exclusive one first completes what a
+// dead door left and begins a group.
+bool TakeLock(DoorLock kind) {
   const short type = kind == DoorLock::Exclusive ? F_WRLCK : F_RDLCK;
   const uint64_t start = MonotonicMicroseconds();
   int fd = -1;
@@ -168,17 +165,45 @@ bool LockDoorFiles(DoorLock kind) {
   DirectoryFd = directoryFd;
   Exclusive = kind == DoorLock::Exclusive;
   if (Exclusive) {
-    RecoverFileChanges();
+    // What a dead door left that cannot be completed stops this door before it reads or
+    // writes anything; the lock goes first.
+    if (int error = RecoverFileChanges(); error != 0) {
+      ReleaseLock();
+      Exclusive = false;
+      RunError(error);
+    }
     BeginFileChanges();
   }
   return true;
 }
 
+}  // namespace
+
+bool LockDoorFiles(DoorLock kind) {
+  if (LockFd >= 0) UnlockDoorFiles();
+  if (kind == DoorLock::Exclusive) return TakeLock(kind);
+  // A reader must not see the half-applied changes of a door that died. Only under the lock is
+  // a journal surely a dead door's (a live one writes and removes its journal under the
+  // exclusive lock); it is completed (and stray temporaries removed) under the exclusive lock,
+  // and then looked for again, since another door may have died meanwhile.
+  bool first = true;
+  for (;;) {
+    if (!TakeLock(DoorLock::Shared)) return false;
+    if (!(first ? FileChangesLeftBehind() : JournalLeftBehind())) return true;
+    first = false;
+    UnlockDoorFiles();
+    if (!TakeLock(DoorLock::Exclusive)) return false;
+    UnlockDoorFiles();
+  }
+}
+
+
 void UnlockDoorFiles() {
   if (LockFd < 0) return;
-  if (Exclusive && FileChangesPending()) {
+  if (Exclusive) {
     if (int error = CommitFileChanges(); error != 0) {
       ReleaseLock();
+      Exclusive = false;
       RunError(error);
     }
   }

@@ -2,6 +2,7 @@
 // at once. They share its data files through one lock on "Lexicade.Lck", and a command's
 // changes to several files land together or not at all, even when the door dies half-way.
 #pragma once
+#include <string>
 
 namespace platform {
 
@@ -32,8 +33,18 @@ void BeginFileChanges();
 int CommitFileChanges();   // 0 or a run-time error number (the old files are then whole)
 void DiscardFileChanges();
 bool FileChangesPending();
+// Runs done(value) once the changes gathered so far are committed (at once outside a group),
+// never for changes discarded or a commit that failed, so that what the door counts as saved
+// is what the files hold.
+void WhenFileChangesCommitted(void (*done)(int), int value);
 // Completes or discards what a door that died left behind (a journal, stray temporary files).
-// Called under the exclusive lock.
-void RecoverFileChanges();
+// Called under the exclusive lock. 0, or the run-time error that stops the door, ErrorText
+// then saying why: a journal that exists but cannot be read, names a file that is not the
+// door's, or cannot be completed. Such a journal and every temporary are left as they are.
+int RecoverFileChanges();
+// A file besides the door directory's own data files that a journal may replace or delete
+// (the exit bulletins of the configuration); the data files are named the same way. A journal
+// that names any other file is refused.
+void PermitJournalTarget(const std::string& path);
 
 }  // namespace platform

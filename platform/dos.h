@@ -28,6 +28,10 @@ using ExitProcedure = void (*)();
 extern ExitProcedure ExitProc;
 extern int ExitCode;        // the code the program ends with
 extern uint32_t ErrorAddr;  // non-zero while ending through a run-time error
+// One line that tells the sysop more than the number of the run-time error raised next (a save
+// stopped half-way, a journal that cannot be completed), or empty. "Errors.Dat" keeps it below
+// the error's line and the console shows it.
+extern std::string ErrorText;
 
 [[noreturn]] void Halt(int code);      // orderly end with an exit code
 [[noreturn]] void RunError(int code);  // run-time error: ErrorAddr := the caller's address

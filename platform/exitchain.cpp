@@ -13,6 +13,7 @@ namespace platform {
 ExitProcedure ExitProc = nullptr;
 int ExitCode = 0;
 uint32_t ErrorAddr = 0;
+std::string ErrorText;
 
 void RunExitChain(int code, uint32_t errorAddress) {
   // A group of file changes still open was not finished by its command: the files stay as

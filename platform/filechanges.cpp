@@ -1,9 +1,11 @@
 // Changes to several files made as one step. While a group is open the new contents and the
 // deletions are kept in memory; committing writes each new content to a temporary file beside
-// its target, then a journal "Lexicade.Jnl" in the door directory listing the renames and
-// deletions with a checksum, and only once that is durable applies them. A door that dies
+// its target and makes the temporaries' names durable, then writes a journal "Lexicade.Jnl" in
+// the door directory listing the renames (with each new content's size and CRC-32) and the
+// deletions, with a checksum, and only once that is durable applies them. A door that dies
 // before the journal is whole leaves the old files (and temporaries that the next door
-// removes); one that dies after leaves a journal that the next door applies again.
+// removes); one that dies after leaves a journal that the next door completes, telling a
+// rename that was done from one that was not by what the target holds.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/doorfiles.h"
@@ -32,23 +35,32 @@ struct FileChange {
 
 bool Gathering = false;
 std::vector<FileChange> Changes;  // in the order first made; later changes replace earlier ones
+std::vector<std::pair<void (*)(int), int>> WhenCommitted;  // of the group open now
 std::set<std::string> Directories;  // where this door has written: searched for its strays
+std::vector<std::string> PermittedTargets;  // as named; resolved when a journal is checked
 
-constexpr char JournalMagic[8] = {'L', 'X', 'J', 'N', 'L', '1', '\r', '\n'};
+constexpr char JournalMagic[8] = {'L', 'X', 'J', 'N', 'L', '2', '\r', '\n'};
+// The layout before sizes and checksums were recorded: still completed, as its door did.
+constexpr char UncheckedJournalMagic[8] = {'L', 'X', 'J', 'N', 'L', '1', '\r', '\n'};
 constexpr char RenameEntry = 'R';
 constexpr char DeleteEntry = 'D';
+// Far more than any journal the door writes (a few hundred bytes): a larger file is no journal
+// of this door, and reading it whole would only cost memory.
+constexpr std::size_t JournalLimit = 1 << 20;
 // A temporary file is "." + base + TemporaryMark + the creating process's id + "." + six
 // characters, so a leftover can be told from anything else and from a live door's file.
 constexpr const char* TemporaryMark = ".lxt";
 
-uint32_t Crc32(const std::string& bytes) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char c : bytes) {
-    crc ^= c;
+uint32_t Crc32(const char* bytes, std::size_t count, uint32_t crc = 0) {
+  crc = ~crc;
+  for (std::size_t i = 0; i < count; ++i) {
+    crc ^= static_cast<unsigned char>(bytes[i]);
     for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
   }
   return ~crc;
 }
+
+uint32_t Crc32(const std::string& bytes) { return Crc32(bytes.data(), bytes.size()); }
 
 void PutWord(std::string& out, uint32_t value) {
   for (int k = 0; k < 4; ++k) out += static_cast<char>((value >> (8 * k)) & 0xFF);
@@ -71,12 +83,6 @@ bool GetText(const std::string& in, std::size_t& at, std::string& text) {
   return true;
 }
 
-struct JournalEntry {
-  char Kind = RenameEntry;
-  std::string Temporary;  // empty for a deletion
-  std::string Target;
-};
-
 std::string EncodeJournal(const std::vector<JournalEntry>& entries) {
   std::string out(JournalMagic, sizeof JournalMagic);
   PutWord(out, static_cast<uint32_t>(entries.size()));
@@ -86,35 +92,13 @@ std::string EncodeJournal(const std::vector<JournalEntry>& entries) {
     out += e.Temporary;
     PutWord(out, static_cast<uint32_t>(e.Target.size()));
     out += e.Target;
+    if (e.Kind == RenameEntry) {
+      PutWord(out, e.Size);
+      PutWord(out, e.Crc);
+    }
   }
   PutWord(out, Crc32(out));
   return out;
-}
-
-// False for a journal that was not written to its end (or is not one at all).
-bool DecodeJournal(const std::string& bytes, std::vector<JournalEntry>& entries) {
-  entries.clear();
-  if (bytes.size() < sizeof JournalMagic + 8 ||
-      bytes.compare(0, sizeof JournalMagic, std::string(JournalMagic, sizeof JournalMagic)) != 0)
-    return false;
-  std::size_t at = bytes.size() - 4;
-  uint32_t stored = 0;
-  if (!GetWord(bytes, at, stored) || stored != Crc32(bytes.substr(0, bytes.size() - 4)))
-    return false;
-  const std::string body = bytes.substr(0, bytes.size() - 4);
-  at = sizeof JournalMagic;
-  uint32_t count = 0;
-  if (!GetWord(body, at, count)) return false;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (at >= body.size()) return false;
-    JournalEntry e;
-    e.Kind = body[at++];
-    if ((e.Kind != RenameEntry && e.Kind != DeleteEntry) || !GetText(body, at, e.Temporary) ||
-        !GetText(body, at, e.Target) || e.Target.empty())
-      return false;
-    entries.push_back(e);
-  }
-  return at == body.size();
 }
 
 std::string BaseOf(const std::string& path) {
@@ -122,13 +106,15 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool IsAlphanumeric(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 // The id of the door that made a temporary file of this name, or 0 for any other name.
 long TemporaryOwner(const std::string& name) {
   if (name.size() < 2 + 4 + 1 + 7 || name[0] != '.' || name[name.size() - 7] != '.') return 0;
-  for (std::size_t k = name.size() - 6; k < name.size(); ++k) {
-    const char c = name[k];
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return 0;
-  }
+  for (std::size_t k = name.size() - 6; k < name.size(); ++k)
+    if (!IsAlphanumeric(name[k])) return 0;
   const std::string head = name.substr(0, name.size() - 7);
   std::string::size_type mark = head.rfind(TemporaryMark);
   if (mark == std::string::npos || mark < 2) return 0;
@@ -156,52 +142,9 @@ std::vector<std::string> StrayTemporaries(const std::string& directory) {
   return strays;
 }
 
-// keep: temporaries that a journal still to be completed renames.
-void RemoveStrayTemporaries(const std::string& directory, const std::set<std::string>& keep) {
-  for (const std::string& name : StrayTemporaries(directory)) {
-    const std::string path = directory + "/" + name;
-    if (keep.count(path) == 0) unlink(path.c_str());
-  }
-}
-
-bool ReadJournal(std::string& bytes, bool& present) {
-  bytes.clear();
-  present = false;
-  int fd = -1;
-  if (int error = OpenForReading(FileChangesJournalName, true, fd); error != 0)
-    return error == ErrFileNotFound;
-  present = true;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return true;
-}
-
-// Renames and deletions of a durable journal; each may already have been done. 0, or the
-// error of the first that failed (the others are still tried).
-int ApplyEntries(const std::vector<JournalEntry>& entries, std::set<std::string>& touched) {
-  int first = 0;
-  for (const JournalEntry& e : entries) {
-    touched.insert(DirectoryOf(e.Target));
-    struct stat st;
-    if (e.Kind == RenameEntry) {
-      const bool pending = lstat(e.Temporary.c_str(), &st) == 0;  // gone: renamed already
-      if (pending && rename(e.Temporary.c_str(), e.Target.c_str()) != 0 && first == 0)
-        first = FileError(errno, e.Target);
-    } else if (unlink(e.Target.c_str()) != 0 && errno != ENOENT && first == 0) {
-      first = FileError(errno, e.Target);
-    }
-  }
-  return first;
+void RemoveStrayTemporaries(const std::string& directory) {
+  for (const std::string& name : StrayTemporaries(directory))
+    unlink((directory + "/" + name).c_str());
 }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
@@ -213,6 +156,123 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
     if (x != y) return false;
   }
   return true;
+}
+
+// A path of a journal as the sysop may be shown it: on one line, and short.
+std::string Shown(const std::string& path) {
+  std::string shown;
+  for (char c : path.substr(0, 100)) shown += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
+  if (path.size() > 100) shown += "...";
+  return shown.empty() ? "\"\"" : shown;
+}
+
+std::string ErrorWords(int error) {
+  switch (error) {
+    case ErrFileNotFound: return "File not found";
+    case ErrPathNotFound: return "Path not found";
+    case ErrAccessDenied: return "File access denied";
+    case ErrDiskRead: return "Disk read error";
+    case ErrDiskWrite: return "Disk full or write error";
+    default: return "Error " + std::to_string(error);
+  }
+}
+
+std::string EntryWords(std::size_t index, const JournalEntry& e) {
+  std::string words = std::string(FileChangesJournalName) + " entry " + std::to_string(index + 1);
+  if (e.Kind == RenameEntry) return words + ", " + Shown(e.Temporary) + " over " + Shown(e.Target);
+  return words + ", delete " + Shown(e.Target);
+}
+
+constexpr const char* NeedsTheSysop = "the game files need the sysop (see lexidoor(6)).";
+
+// The journal's bytes: 0 and present false when there is none, else 0 or the error that kept
+// it from being read whole. Opened without waiting (a FIFO there is no journal to wait for)
+// and read only if it is a regular file of a journal's size.
+int ReadJournal(std::string& bytes, bool& present) {
+  bytes.clear();
+  present = false;
+  struct stat st;
+  if (lstat(FileChangesJournalName, &st) != 0) return errno == ENOENT ? 0 : ErrAccessDenied;
+  present = true;
+  int fd = open(FileChangesJournalName, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == EIO ? ErrDiskRead : ErrAccessDenied;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(JournalLimit)) {
+    close(fd);
+    return ErrAccessDenied;
+  }
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > JournalLimit) {
+      close(fd);
+      bytes.clear();
+      return ErrDiskRead;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return 0;
+}
+
+// Whether the file holds exactly the contents of this size and CRC-32 (never through a link:
+// the door's temporaries and targets are plain files, or the file a link led to at the save).
+bool Holds(const std::string& path, uint32_t size, uint32_t crc) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(size);
+  uint32_t sum = 0;
+  uint64_t total = 0;
+  char buffer[65536];
+  while (same) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) same = false;
+    if (n <= 0) break;
+    sum = Crc32(buffer, static_cast<std::size_t>(n), sum);
+    total += static_cast<uint64_t>(n);
+  }
+  close(fd);
+  return same && total == size && sum == crc;
+}
+
+// Renames and deletions of a durable journal, in order, until one fails: 0, or its error with
+// failure naming the entry and why saying what was found when the error alone does not. Completing a dead door's journal (checking), each may already have
+// been done: a rename whose temporary is gone was done only if the target holds the recorded
+// contents, and one whose temporary is there is done only if the temporary holds them.
+int ApplyEntries(const std::vector<JournalEntry>& entries, bool checking,
+                 std::set<std::string>& touched, std::string& failure, std::string& why) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const JournalEntry& e = entries[i];
+    touched.insert(DirectoryOf(e.Target));
+    struct stat st;
+    int error = 0;
+    if (e.Kind == RenameEntry) {
+      const bool pending = lstat(e.Temporary.c_str(), &st) == 0;
+      if (!pending && errno != ENOENT) {
+        error = FileError(errno, e.Temporary);
+      } else if (!pending) {
+        if (checking && e.Checked && !Holds(e.Target, e.Size, e.Crc)) {
+          error = ErrDiskRead;
+          why = "the temporary is gone and " + Shown(e.Target) + " does not hold the new contents";
+        }
+      } else if (checking && e.Checked && !Holds(e.Temporary, e.Size, e.Crc)) {
+        error = ErrDiskRead;
+        why = "the temporary does not hold the new contents";
+      } else if (rename(e.Temporary.c_str(), e.Target.c_str()) != 0) {
+        error = FileError(errno, e.Target);
+      }
+    } else if (unlink(e.Target.c_str()) != 0 && errno != ENOENT) {
+      error = FileError(errno, e.Target);
+    }
+    if (error != 0) {
+      failure = EntryWords(i, e);
+      return error;
+    }
+  }
+  return 0;
 }
 
 // The exact spelling first; a file the group made new has no spelling on disk to resolve
@@ -230,8 +290,8 @@ FileChange* FindChange(const std::string& resolved) {
 // removes what a door that died there left. Not while a journal waits to be completed: its
 // temporaries are no strays.
 void RemoveStraysWritten(const std::set<std::string>& directories) {
-  if (access(FileChangesJournalName, F_OK) == 0) return;
-  for (const std::string& directory : directories) RemoveStrayTemporaries(directory, {});
+  if (JournalLeftBehind()) return;
+  for (const std::string& directory : directories) RemoveStrayTemporaries(directory);
 }
 
 void RemoveTemporaries(const std::vector<JournalEntry>& entries) {
@@ -239,7 +299,92 @@ void RemoveTemporaries(const std::vector<JournalEntry>& entries) {
     if (!e.Temporary.empty()) unlink(e.Temporary.c_str());
 }
 
+int SyncDirectories(const std::set<std::string>& directories) {
+  int error = 0;
+  for (const std::string& directory : directories)
+    if (SyncDirectory(directory) != 0) error = ErrDiskWrite;
+  return error;
+}
+
+// Whether target is a file a door writes: one of the names given to PermitJournalTarget, as
+// the door resolves it now (whatever its letter case, or the file a link there leads to).
+bool PermittedTarget(const std::string& target) {
+  for (const std::string& named : PermittedTargets) {
+    const std::string resolved = ResolvePath(named);
+    if (SameIgnoringCase(resolved, target)) return true;
+    struct stat link;
+    if (lstat(resolved.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      if (char* real = realpath(resolved.c_str(), nullptr)) {
+        const bool same = target == real;
+        free(real);
+        if (same) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// A name the door gives a temporary of target: beside it, "." + its name + ".lxt" + a
+// process id + "." + six letters or digits.
+bool TemporaryBeside(const std::string& temporary, const std::string& target) {
+  if (DirectoryOf(temporary) != DirectoryOf(target)) return false;
+  const std::string name = BaseOf(temporary);
+  const std::string head = "." + BaseOf(target) + TemporaryMark;
+  if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0) return false;
+  const std::string tail = name.substr(head.size());  // digits "." six characters
+  if (tail.size() < 1 + 7 || tail.size() > 9 + 7 || tail[tail.size() - 7] != '.') return false;
+  for (std::size_t k = 0; k + 7 < tail.size(); ++k)
+    if (tail[k] < '0' || tail[k] > '9') return false;
+  for (std::size_t k = tail.size() - 6; k < tail.size(); ++k)
+    if (!IsAlphanumeric(tail[k])) return false;
+  return true;
+}
+
 }  // namespace
+
+bool DecodeJournal(const std::string& bytes, std::vector<JournalEntry>& entries) {
+  entries.clear();
+  if (bytes.size() < sizeof JournalMagic + 8) return false;
+  const bool checked = bytes.compare(0, sizeof JournalMagic, JournalMagic, sizeof JournalMagic) == 0;
+  if (!checked && bytes.compare(0, sizeof UncheckedJournalMagic, UncheckedJournalMagic,
+                                sizeof UncheckedJournalMagic) != 0)
+    return false;
+  std::size_t at = bytes.size() - 4;
+  uint32_t stored = 0;
+  if (!GetWord(bytes, at, stored) || stored != Crc32(bytes.data(), bytes.size() - 4)) return false;
+  const std::string body = bytes.substr(0, bytes.size() - 4);
+  at = sizeof JournalMagic;
+  uint32_t count = 0;
+  if (!GetWord(body, at, count)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (at >= body.size()) return false;
+    JournalEntry e;
+    e.Kind = body[at++];
+    e.Checked = checked && e.Kind == RenameEntry;
+    if ((e.Kind != RenameEntry && e.Kind != DeleteEntry) || !GetText(body, at, e.Temporary) ||
+        !GetText(body, at, e.Target) || e.Target.empty())
+      return false;
+    if (e.Checked && (!GetWord(body, at, e.Size) || !GetWord(body, at, e.Crc))) return false;
+    entries.push_back(e);
+  }
+  return at == body.size();
+}
+
+std::string JournalEntryRefusal(const JournalEntry& e) {
+  if (!PermittedTarget(e.Target)) return "names " + Shown(e.Target) + ", which is not a file of the door";
+  if (e.Kind == DeleteEntry && !e.Temporary.empty())
+    return "deletes " + Shown(e.Target) + " but names a temporary";
+  if (e.Kind == RenameEntry && !TemporaryBeside(e.Temporary, e.Target))
+    return "renames " + Shown(e.Temporary) + ", which is not a temporary of the door beside " +
+           Shown(e.Target);
+  return "";
+}
+
+void PermitJournalTarget(const std::string& path) {
+  for (const std::string& named : PermittedTargets)
+    if (named == path) return;
+  PermittedTargets.push_back(path);
+}
 
 std::string DirectoryOf(const std::string& path) {
   std::string::size_type slash = path.rfind('/');
@@ -248,11 +393,13 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-void SyncDirectory(const std::string& directory) {
+int SyncDirectory(const std::string& directory) {
   int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
+  if (fd < 0) return ErrDiskWrite;
+  int result = fsync(fd);
+  while (result != 0 && errno == EINTR) result = fsync(fd);
   close(fd);
+  return result == 0 ? 0 : ErrDiskWrite;
 }
 
 int WriteTemporaryFile(const std::string& target, const void* data, std::size_t count,
@@ -319,22 +466,32 @@ void GatherDelete(const std::string& resolved) {
 
 void BeginFileChanges() {
   Changes.clear();
+  WhenCommitted.clear();
   Gathering = true;
 }
 
 void DiscardFileChanges() {
   Changes.clear();
+  WhenCommitted.clear();
   Gathering = false;
 }
 
 bool FileChangesPending() { return Gathering && !Changes.empty(); }
 
-int CommitFileChanges() {
-  std::vector<FileChange> changes;
-  changes.swap(Changes);
-  Gathering = false;
-  if (changes.empty()) return 0;
+void WhenFileChangesCommitted(void (*done)(int), int value) {
+  if (Gathering) {
+    WhenCommitted.emplace_back(done, value);
+  } else {
+    done(value);
+  }
+}
 
+namespace {
+
+// The commit proper; ErrorText says what is true of the files when it fails after a change
+// has begun to be made (nothing is said when the old files stand untouched).
+int CommitChanges(const std::vector<FileChange>& changes) {
+  ErrorText.clear();
   std::vector<JournalEntry> entries;
   for (const FileChange& c : changes) {
     JournalEntry e;
@@ -348,6 +505,9 @@ int CommitFileChanges() {
         RemoveTemporaries(entries);
         return error;
       }
+      e.Checked = true;
+      e.Size = static_cast<uint32_t>(c.State.Contents.size());
+      e.Crc = Crc32(c.State.Contents);
     }
     entries.push_back(e);
   }
@@ -364,11 +524,23 @@ int CommitFileChanges() {
     }
     if (e.Kind == DeleteEntry && unlink(e.Target.c_str()) != 0 && errno != ENOENT)
       return FileError(errno, e.Target);
-    SyncDirectory(DirectoryOf(e.Target));
+    if (SyncDirectories(touched) != 0) {
+      ErrorText = ErrorWords(ErrDiskWrite) + " at " + Shown(e.Target) +
+                  ": it was changed, but the disk may not keep the change.";
+      return ErrDiskWrite;
+    }
     RemoveStraysWritten(touched);
     return 0;
   }
 
+  // The journal names the temporaries: their names must be durable before it is, or a crash
+  // could keep the journal and lose a temporary it renames.
+  for (const JournalEntry& e : entries)
+    if (!e.Temporary.empty()) touched.insert(DirectoryOf(e.Temporary));
+  if (SyncDirectories(touched) != 0) {
+    RemoveTemporaries(entries);
+    return ErrDiskWrite;
+  }
   // The journal is the moment of the change: until it is whole and durable nothing has
   // changed, and once it is, the next door completes it whatever happens here.
   // A journal still there is one that its door could not complete: it is never overwritten.
@@ -387,22 +559,56 @@ int CommitFileChanges() {
     RemoveTemporaries(entries);
     return error;
   }
-  touched.insert(".");
-  for (const JournalEntry& e : entries) touched.insert(DirectoryOf(e.Target));
-  for (const std::string& directory : touched) SyncDirectory(directory);
-  error = ApplyEntries(entries, touched);
-  for (const std::string& directory : touched) SyncDirectory(directory);
-  // A change that could not be applied whole stays in the journal, for the next door to
-  // complete: the files are never left half-changed with the journal gone.
-  if (error == 0) {
-    unlink(FileChangesJournalName);
-    RemoveStraysWritten(touched);
+  // From here on the journal holds the change: a failure leaves it, and its temporaries, for
+  // the next door to complete.
+  const std::string kept = ": the change is kept and will be completed by the next door.";
+  if (SyncDirectory(".") != 0) {
+    ErrorText = ErrorWords(ErrDiskWrite) + " at " + FileChangesJournalName + kept;
+    return ErrDiskWrite;
   }
-  return error;
+  std::string failure, why;
+  error = ApplyEntries(entries, false, touched, failure, why);
+  if (error != 0) {
+    ErrorText = ErrorWords(error) + " at " + failure + kept;
+    return error;
+  }
+  if (SyncDirectories(touched) != 0) {
+    ErrorText = ErrorWords(ErrDiskWrite) + " at " + FileChangesJournalName + kept;
+    return ErrDiskWrite;
+  }
+  // Its removal is made durable too: a journal that came back after a later save would name
+  // contents its targets no longer hold.
+  if (unlink(FileChangesJournalName) != 0 || SyncDirectory(".") != 0) {
+    ErrorText = ErrorWords(ErrDiskWrite) + " at " + FileChangesJournalName +
+                ": the change is made, and the next door finishes with the journal.";
+    return ErrDiskWrite;
+  }
+  RemoveStraysWritten(touched);
+  return 0;
+}
+
+}  // namespace
+
+int CommitFileChanges() {
+  std::vector<FileChange> changes;
+  changes.swap(Changes);
+  std::vector<std::pair<void (*)(int), int>> done;
+  done.swap(WhenCommitted);
+  Gathering = false;
+  if (!changes.empty()) {
+    if (int error = CommitChanges(changes); error != 0) return error;
+  }
+  for (const auto& [action, value] : done) action(value);
+  return 0;
+}
+
+bool JournalLeftBehind() {
+  struct stat st;
+  return lstat(FileChangesJournalName, &st) == 0 || errno != ENOENT;
 }
 
 bool FileChangesLeftBehind() {
-  if (access(FileChangesJournalName, F_OK) == 0) return true;
+  if (JournalLeftBehind()) return true;
   std::set<std::string> searched(Directories);
   searched.insert(".");
   for (const std::string& directory : searched)
@@ -410,33 +616,55 @@ bool FileChangesLeftBehind() {
   return false;
 }
 
-void RecoverFileChanges() {
+int RecoverFileChanges() {
+  ErrorText.clear();
   std::set<std::string> searched(Directories);
   searched.insert(".");
-  std::set<std::string> keep;
   std::string bytes;
   bool present = false;
-  if (ReadJournal(bytes, present) && present) {
+  if (int error = ReadJournal(bytes, present); error != 0) {
+    // Not knowing what it renames, the door may not take any temporary for a stray.
+    ErrorText = ErrorWords(error) + " at " + FileChangesJournalName +
+                ": it cannot be read, and the game files need the next door to complete the save "
+                "it holds (or the sysop, see lexidoor(6)).";
+    return error;
+  }
+  if (present) {
     std::vector<JournalEntry> entries;
     std::set<std::string> touched;
-    bool done = true;
-    if (DecodeJournal(bytes, entries)) {
-      done = ApplyEntries(entries, touched) == 0;
-      touched.insert(".");
-      for (const std::string& directory : touched) SyncDirectory(directory);
-    }
     // A torn journal was never the moment of any change: the old files stand, and its
-    // temporaries are strays like any other. One that still cannot be applied is kept,
-    // with the temporaries it renames.
-    if (done) {
-      unlink(FileChangesJournalName);
-    } else {
-      for (const JournalEntry& e : entries)
-        if (!e.Temporary.empty()) keep.insert(e.Temporary);
+    // temporaries are strays like any other.
+    if (DecodeJournal(bytes, entries)) {
+      // A journal that names anything but the door's own files was not written by a door: it
+      // changes nothing, and stays for the sysop to see.
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string refusal = JournalEntryRefusal(entries[i]);
+        if (refusal.empty()) continue;
+        ErrorText = ErrorWords(ErrAccessDenied) + " at " + EntryWords(i, entries[i]) + ": it " +
+                    refusal + "; the journal is kept, nothing was changed, and " + NeedsTheSysop;
+        return ErrAccessDenied;
+      }
+      std::string failure, why;
+      int error = ApplyEntries(entries, true, touched, failure, why);
+      if (error == 0 && SyncDirectories(touched) != 0) {
+        error = ErrDiskWrite;
+        failure = FileChangesJournalName;
+      }
+      if (error != 0) {
+        ErrorText = ErrorWords(error) + " at " + failure + ": " + (why.empty() ? "" : why + ", so ") +
+                    "it cannot be completed, and " + NeedsTheSysop;
+        return error;
+      }
+    }
+    if (unlink(FileChangesJournalName) != 0 || SyncDirectory(".") != 0) {
+      ErrorText = ErrorWords(ErrDiskWrite) + " at " + FileChangesJournalName +
+                  ": it could not be removed, and " + NeedsTheSysop;
+      return ErrDiskWrite;
     }
     for (const std::string& directory : touched) searched.insert(directory);
   }
-  for (const std::string& directory : searched) RemoveStrayTemporaries(directory, keep);
+  for (const std::string& directory : searched) RemoveStrayTemporaries(directory);
+  return 0;
 }
 
 }  // namespace platform

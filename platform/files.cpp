@@ -126,9 +126,11 @@ int CheckSaveTarget(const std::string& target) {
 }  // namespace
 
 int FileError(int error, const std::string& path) {
-  // EFBIG: past the file-size limit (ulimit -f), a write error like a full disk.
-  return error == ENOSPC || error == EDQUOT || error == EFBIG ? ErrDiskWrite
-                                                              : OpenError(error, path);
+  // EFBIG: past the file-size limit (ulimit -f), a write error like a full disk; an I/O
+  // error on a rename is the disk refusing a write, as a full one does.
+  return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO
+             ? ErrDiskWrite
+             : OpenError(error, path);
 }
 
 std::string FileRefusal() { return Refusal; }
@@ -426,8 +428,7 @@ int SaveFileAtomic(const std::string& path, const void* data, std::size_t count)
     unlink(temporary.c_str());
     return error;
   }
-  SyncDirectory(DirectoryOf(target));  // makes the rename itself durable
-  return 0;
+  return SyncDirectory(DirectoryOf(target));  // makes the rename itself durable
 }
 
 int AppendFileAtomic(const std::string& path, const void* data, std::size_t count) {

@@ -11,10 +11,13 @@
 
 #include "bbs/dropfiles.h"
 #include "bbs/serial.h"
+#include "lobby/eventfile.h"
 #include "lobby/finalscores.h"
+#include "lobby/leaving.h"
 #include "lobby/listings.h"
 #include "lobby/nightlyevent.h"
 #include "platform/crt.h"
+#include "platform/doorfiles.h"
 #include "platform/dos.h"
 #include "platform/hardware.h"
 #include "platform/logfile.h"
@@ -25,6 +28,7 @@
 #include "session/menu.h"
 #include "session/textutil.h"
 #include "store/gamefile.h"
+#include "store/gameindex.h"
 
 namespace session {
 
@@ -74,6 +78,18 @@ void ClosingTexts() {
   SendLine(port, echo, ColourReset);
 }
 
+// The files a journal left by a dead door may change: those the door writes and no other.
+void PermitDoorFiles() {
+  platform::PermitJournalTarget(store::GameIndexFileName);
+  for (int game = 1; game <= store::GameCount; ++game)
+    platform::PermitJournalTarget(store::GameFileName(game));
+  platform::PermitJournalTarget(lobby::RemovedFileName);
+  platform::PermitJournalTarget(lobby::WinnersFileName);
+  platform::PermitJournalTarget(lobby::EventFileName);
+  platform::PermitJournalTarget(DoorConfig.AnsiBulletinPath);
+  platform::PermitJournalTarget(DoorConfig.AsciiBulletinPath);
+}
+
 // The nightly event: no caller, no screen; its lines go to standard output. A wrong command
 // line ends with 2, so that a cron job's mail tells the sysop.
 int RunEvent(const CommandLineRecord& commandLine) {
@@ -107,6 +123,7 @@ int RunEvent(const CommandLineRecord& commandLine) {
   }
   char doorType = '0';
   ReadConfig(config, doorType, false);
+  PermitDoorFiles();
   store::NewGameState();
   lobby::EventOptionsRecord options;
   options.PassAfterDays = commandLine.PassAfterDays;
@@ -137,6 +154,7 @@ void ErrorExitHandler() {
                             HexWord(static_cast<uint16_t>(address & 0xFFFF));
   AddLogLine(entry, "Error Code Generated: " + std::to_string(platform::ExitCode) +
                         " Address: " + where);
+  if (!platform::ErrorText.empty()) AddLogLine(entry, platform::ErrorText);
   platform::AppendLogEntry(ErrorLogName, header, entry);
   // The error log itself may not have taken the line (a door directory the door may not
   // write), so the sysop is told at once (on standard error when nobody sees the screen).
@@ -146,7 +164,9 @@ void ErrorExitHandler() {
                            platform::ExitCode == platform::ErrDiskRead))
     said += ": " + refusal;
   platform::StdOutLine(said + ".");
-  if (platform::ExitCode == platform::ErrDiskWrite)
+  if (!platform::ErrorText.empty())
+    platform::StdOutLine(platform::ErrorText);
+  else if (platform::ExitCode == platform::ErrDiskWrite)
     platform::StdOutLine("Disk full or write error: the game files were not changed.");
   platform::ErrorAddr = 0;
 }
@@ -238,6 +258,7 @@ int DoorMain() {
                 s.UserName == CapitalizeName(s.SysopFirstName + " " + s.SysopLastName);
   }
 
+  PermitDoorFiles();
   s.MinutesRemaining = MinutesLeft(s.SessionStart, s.MinutesAllowed);
   OpenComPort(s.ComPort);
   if (CarrierPresent(s.ComPort))

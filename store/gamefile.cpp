@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/doorfiles.h"
 #include "platform/dos.h"
 #include "session/session.h"
 #include "session/textutil.h"
@@ -179,6 +180,14 @@ bool GameFileLoadable(int game) {
   return IsEmptySlot(game) || platform::FileExists(GameFileName(game));
 }
 
+namespace {
+void MarkGameChanged(int game) { ChangedGames = static_cast<uint16_t>(ChangedGames | (1u << game)); }
+}  // namespace
+
+void CountGameChanged(int game) {
+  if (IsGameNumber(game)) platform::WhenFileChangesCommitted(MarkGameChanged, game);
+}
+
 void SaveGame(int game) {
   if (!IsGameNumber(game)) return;
   static uint8_t bytes[GameFileRecordSize];
@@ -195,7 +204,7 @@ void SaveGame(int game) {
   for (int i = 1; i <= HistorySize; ++i) EncodePlay(History[i], bytes + PlayAt(i));
   int rc = platform::SaveFileAtomic(GameFileName(game), bytes, sizeof bytes);
   if (rc != 0) platform::RunError(rc);
-  ChangedGames = static_cast<uint16_t>(ChangedGames | (1u << game));
+  CountGameChanged(game);
   GameIndex[game].Completed = GameCompleted;
   SaveGameIndex();
 }

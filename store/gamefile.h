@@ -51,6 +51,9 @@ extern int16_t PlayNumber;
 extern bool GameCompleted;
 // Bit n set: the file of game n was saved or deleted during this call (for the call log).
 extern uint16_t ChangedGames;
+// Sets game's bit once the change just made to its files is on disk (when the group of changes
+// it belongs to is committed), never for a change that was not saved.
+void CountGameChanged(int game);
 
 std::string GameFileName(int game);  // "GameFil." + n
 void NewGameState();

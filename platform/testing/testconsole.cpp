@@ -131,6 +131,7 @@ void Reset() {
   ExitProc = nullptr;
   ExitCode = 0;
   ErrorAddr = 0;
+  ErrorText.clear();
   LineClaimsHangup = false;
   keysUnderLock = 0;
   outputUnderLock = 0;

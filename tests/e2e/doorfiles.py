@@ -63,3 +63,42 @@ def game_file(door_dir, game):
         "history": history,
         "play_number": int16(data, 7425),
     }
+
+
+def whose_turn_problem(door_dir, game):
+    """What is wrong with whose turn it is in game `game`, or None. In a started game that is
+    not over, the play number follows the last history entry, and the index's current player
+    is the seated player after that entry's mover (the first seated before any play; any
+    seated player once the mover has left). A game file new beside an index old, or the
+    reverse, fails this."""
+    record = index_record(door_dir, game)
+    path = os.path.join(door_dir, f"GameFil.{game}")
+    if not record["started"] or record["completed"] or not os.path.exists(path):
+        return None
+    data = game_file(door_dir, game)
+    seated = [n for n in record["names"][:max(data["count"], 0)] if n]
+    entries = [h for h in data["history"] if h["word"]]
+    if not entries:
+        play, mover = 0, None
+    else:
+        play, mover = entries[-1]["play"], entries[-1]["name"]
+    if data["play_number"] & 0xFF != (play + 1) & 0xFF:
+        return (f"game {game}: play number {data['play_number']} after history entry "
+                f"{play} ({mover})")
+    if mover is None:
+        expected = seated[:1]
+    elif mover in seated:
+        expected = [seated[(seated.index(mover) + 1) % len(seated)]]
+    else:
+        expected = seated
+    if record["current"] not in expected:
+        return (f"game {game}: the index names {record['current']!r} to play, the game file's "
+                f"last play ({play}, {mover!r}) gives {expected}")
+    return None
+
+
+def whose_turn_problems(door_dir):
+    """whose_turn_problem for every game of the door directory."""
+    if not os.path.exists(os.path.join(door_dir, "Lexigam.Ndx")):
+        return []
+    return [p for p in (whose_turn_problem(door_dir, g) for g in range(1, 10)) if p]

@@ -12,7 +12,7 @@ import sys
 import tempfile
 import unittest
 
-from doorfiles import DISTRIBUTION, game_file, index_record
+from doorfiles import DISTRIBUTION, game_file, index_record, whose_turn_problem, whose_turn_problems
 from doorterm import (CONFIG_NAME, DoorTerm, config_bytes, dorinfo, make_door_dir,
                       read_config_lines, to_menu)
 from nodeline import BUSY, CHANGED, NodeLine
@@ -51,6 +51,12 @@ class NodesTest(unittest.TestCase):
         self.tmp = tempfile.mkdtemp(prefix="lexidoor-nodes-")
         self.addCleanup(shutil.rmtree, self.tmp, True)
         self.door_dir = make_door_dir(self.tmp, config={9: "9"})
+        # Runs after the lines are closed (cleanups run last first): whatever the lines did,
+        # every game's turn is where its file and the index both put it.
+        self.addCleanup(self.check_whose_turn)
+
+    def check_whose_turn(self):
+        self.assertEqual(whose_turn_problems(self.door_dir), [])
 
     def line(self, name):
         line = NodeLine(self.door_dir, name)

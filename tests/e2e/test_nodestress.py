@@ -14,7 +14,7 @@ import threading
 import time
 import unittest
 
-from doorfiles import DISTRIBUTION, game_file, index_record
+from doorfiles import DISTRIBUTION, game_file, index_record, whose_turn_problem
 from doorterm import make_door_dir, shipped_files
 from nodeline import BUSY, NodeLine
 from test_nodes import LOCK_FILE, game_tiles
@@ -166,6 +166,7 @@ class StressTest(unittest.TestCase):
             self.assertEqual(game_tiles(data), "".join(sorted(DISTRIBUTION)), f"game {game}")
             if record["started"] and not record["completed"] and names:
                 self.assertIn(record["current"], names, f"game {game}")
+            self.assertIsNone(whose_turn_problem(door_dir, game))
             # A game finished before it started has no winner.
             completed += record["completed"] and record["started"]
 

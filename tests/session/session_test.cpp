@@ -262,6 +262,26 @@ TEST_F(EntryTest, AWriteErrorIsLoggedAndToldToTheSysop) {
   }
 }
 
+// An error that knows more than its number (a save stopped after its journal was made) gives
+// that line in the log below its own, and on the console in place of the usual one.
+TEST_F(EntryTest, AnErrorsOwnLineGoesToTheLogAndTheConsole) {
+  const std::string text = "Disk full or write error: the change is kept and will be completed.";
+  platform::testing::SetConsolePresent(true);
+  TakeConsoleOutput();
+  platform::ExitProc = ErrorExitHandler;
+  platform::ErrorText = text;
+  EXPECT_THROW(platform::RunError(platform::ErrDiskWrite), platform::testing::HaltException);
+  const std::string out = TakeConsoleOutput();
+  EXPECT_NE(out.find(text + "\r\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("the game files were not changed"), std::string::npos) << out;
+  const std::string log = ReadBytes("Errors.Dat");
+  ASSERT_EQ(log.substr(0, ErrorLogHeader.size()), ErrorLogHeader);
+  EXPECT_TRUE(std::regex_match(log.substr(ErrorLogHeader.size()),
+                               std::regex("Error Code Generated: 101 Address: [0-9A-F]{4}:[0-9A-F]{4}"
+                                          "\r\n" + text + "\r\n")))
+      << log;
+}
+
 TEST_F(EntryTest, OrderlyStopsLeaveNoErrorLog) {
   lines_[4] = "NOWHERE";
   EXPECT_EQ(Run({"local"}), 1);

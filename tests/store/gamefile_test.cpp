@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/doorfiles.h"
 #include "platform/dos.h"
 #include "platform/testing.h"
 #include "session/session.h"
@@ -316,6 +317,25 @@ TEST_F(StoreGameFile, AFailedSaveStopsTheDoorBeforeTheIndexIsWritten) {
   int left = 0;
   for (const auto& entry : std::filesystem::directory_iterator(".")) left += entry.path() != "./GameFil.2";
   EXPECT_EQ(left, 0) << "a temporary file was left behind";
+}
+
+// The call log's games are those whose save reached the disk: a turn saved under the lock
+// counts once its group is committed, never when the commit fails.
+TEST_F(StoreGameFile, AGameCountsAsChangedOnlyOnceItsSaveIsCommitted) {
+  store::ChangedGames = 0;
+  store::CreateGameIndex();
+  ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
+  store::SaveGame(3);
+  EXPECT_EQ(store::ChangedGames, 0);  // gathered, not yet saved
+  platform::UnlockDoorFiles();
+  EXPECT_EQ(store::ChangedGames, 1u << 3);
+
+  ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
+  store::SaveGame(2);
+  // The game file's name comes to hold a directory before the commit renames over it.
+  std::filesystem::create_directory("GameFil.2");
+  EXPECT_THROW(platform::UnlockDoorFiles(), platform::testing::HaltException);
+  EXPECT_EQ(store::ChangedGames, 1u << 3);
 }
 
 TEST_F(StoreGameFile, HistoryCodesFillTheFirstFreeEntry) {
