@@ -40,6 +40,9 @@ constexpr int DeviceModemPollMs = 250;
 std::array<LinuxLine, LineCount + 1> lines;
 bool exitFlushRegistered = false;
 std::string namedLine, offeredLine;
+// Counts every carrier a line lost or a SIGHUP dropped: a wait that sees it move before it
+// sleeps returns at once, so the door hears of the hang-up now rather than at its next time-out.
+unsigned carrierChanges = 0;
 
 LinuxLine* LineOf(int com) { return com >= 1 && com <= LineCount ? &lines[com] : nullptr; }
 
@@ -52,6 +55,7 @@ void UpdateHangupClaim() {
 void LoseCarrier(LinuxLine& l) {
   if (!l.Connected) return;
   l.Connected = false;
+  ++carrierChanges;
   l.Outgoing.clear();
   TelnetEnd(l);
   RestoreLineMode(l.In);
@@ -304,6 +308,7 @@ uint8_t LineModemBits(int com) {
 }
 
 void IdleWait(int maxMilliseconds) {
+  const unsigned changesBefore = carrierChanges;
   FlushConsole();
   ServiceSignals();
   auto takeHangups = [] {
@@ -311,8 +316,12 @@ void IdleWait(int maxMilliseconds) {
     for (int com = 1; com <= LineCount; ++com) {
       LinuxLine& l = lines[com];
       if (!l.Connected) continue;
-      if (l.Kind == LineKind::Device) l.HungUp = true;
-      else LoseCarrier(l);
+      if (l.Kind == LineKind::Device) {
+        l.HungUp = true;
+        ++carrierChanges;
+      } else {
+        LoseCarrier(l);
+      }
     }
   };
   takeHangups();
@@ -358,6 +367,9 @@ void IdleWait(int maxMilliseconds) {
   }
   int timeout = KeyPressed() ? 0 : std::max(maxMilliseconds, 0);
   if (deviceLine) timeout = std::min(timeout, DeviceModemPollMs);
+  // A write that found the caller gone (a reset after a hang-up during a save) took the line
+  // out of the set above: the rest must not be slept on for the whole time-out.
+  if (carrierChanges != changesBefore) timeout = 0;
   if (poll(fds.data(), fds.size(), timeout) > 0) {
     for (std::size_t i = 0; i < fds.size(); ++i) {
       int com = owner[i];

@@ -5,6 +5,7 @@ import os
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -15,6 +16,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from doorterm import CONFIG_NAME, DOOR_BINARY, F10, DoorTerm, config_bytes, dorinfo, make_door_dir, read_config_lines, to_menu  # noqa: E402
 from remotecaller import DO, DONT, IAC, WILL, RemoteCaller, free_port  # noqa: E402
+from test_crash import usable_strace  # noqa: E402
+
+STRACE = usable_strace()
 
 TELOPT_ECHO, TELOPT_SGA, TELOPT_NAWS = 1, 3, 31
 
@@ -330,6 +334,43 @@ class RemoteCall(unittest.TestCase):
         caller.wait_for("Thank you for playing Lexicade (TM) Door v3.0f")
         caller.wait_closed(timeout=15)
         self.assertEqual(door.wait(timeout=10), 0)
+
+    @unittest.skipUnless(STRACE, "strace is not installed or may not trace here")
+    def test_a_caller_who_hangs_up_during_a_save_is_let_go_at_once(self):
+        # Each fsync of the save held up a little, and the caller's connection reset while
+        # the door sits in one: the next write finds the caller gone, and the door must end
+        # now, not after its key wait's whole time-out (25 s and more).
+        trace = os.path.join(self.tmp, "fsyncs")
+        port = free_port()
+        local = DoorTerm(["-f", "-qq", "-o", trace, "-e", "trace=fsync,fdatasync",
+                          "-e", "inject=fsync,fdatasync:delay_enter=300000",
+                          DOOR_BINARY, self.cfg],
+                         cwd=self.door, program=STRACE,
+                         env={"LEXIDOOR_COM1": f"listen:127.0.0.1:{port}"})
+        local.start()
+        self.addCleanup(local.close)
+        caller = RemoteCaller.connect(port, timeout=20)
+        self.addCleanup(caller.hang_up)
+        to_menu(caller)
+        caller.send("J")
+        caller.wait_for("What game # would you like to join? [Q to Quit]")
+        caller.send("1")
+        caller.wait_for("Your Vote [Y/N]?")
+
+        def fsyncs():
+            with open(trace) as f:
+                return f.read().count("fsync(")
+
+        before = fsyncs()
+        caller.send("Y")  # the join is saved
+        deadline = time.monotonic() + 20
+        while fsyncs() == before:  # strace writes the call's name as it starts
+            self.assertLess(time.monotonic(), deadline, "the save never began")
+            time.sleep(0.01)
+        caller.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        caller.hang_up()
+        self.assertEqual(local.wait_exit(10), 0)
+        self.assertIn("Loss of Carrier (Com1) Detected!", local.text())
 
     def test_inherited_socket_is_the_line(self):
         ours, theirs = socket.socketpair()
