@@ -67,6 +67,15 @@ bool LocaleIsUtf8() {
   return true;
 }
 
+// A terminal is the sysop's screen only for the door running in its foreground: a door
+// started in the background of someone's terminal (several doors under one launcher that did
+// not give each a session of its own) would mix its screens into theirs and, saving a mode
+// another door had set, leave the terminal raw.
+bool InForeground(int fd) {
+  pid_t foreground = tcgetpgrp(fd);
+  return foreground >= 0 && foreground == getpgrp();
+}
+
 void EnterRawMode() {
   if (tcgetattr(inputFd, &savedMode) != 0) return;
   struct termios raw = savedMode;
@@ -121,12 +130,13 @@ bool TerminalOpen() {
     // The caller's own terminal is never the sysop's screen: under a BBS that runs the door
     // on a pseudo-terminal, /dev/tty is the caller's line too.
     if (!StdioIsCallersLine() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) &&
-        !IsCallersLine(STDIN_FILENO) && !IsCallersLine(STDOUT_FILENO)) {
+        !IsCallersLine(STDIN_FILENO) && !IsCallersLine(STDOUT_FILENO) &&
+        InForeground(STDIN_FILENO)) {
       inputFd = STDIN_FILENO;
       outputFd = STDOUT_FILENO;
     } else {
       int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-      if (fd >= 0 && isatty(fd) && !IsCallersLine(fd)) {
+      if (fd >= 0 && isatty(fd) && !IsCallersLine(fd) && InForeground(fd)) {
         inputFd = outputFd = fd;
         ownDescriptor = true;
       } else if (fd >= 0) {
