@@ -198,6 +198,13 @@ bool LineDescriptorsOf(int com, int fd) {
 void NameCallersLine(const std::string& setting) { namedLine = setting; }
 void OfferCallersLine(const std::string& setting) { offeredLine = setting; }
 
+bool CallersLineNamed(int com) {
+  if (!namedLine.empty()) return true;
+  std::string name = "LEXIDOOR_COM" + std::to_string(com);
+  const char* env = std::getenv(name.c_str());
+  return env != nullptr && *env != '\0';
+}
+
 std::string LineFailure(int com) {
   LinuxLine* l = LineOf(com);
   return l != nullptr ? l->Failure : std::string();

@@ -372,6 +372,24 @@ class RemoteCall(unittest.TestCase):
         self.assertEqual(local.wait_exit(10), 0)
         self.assertIn("Loss of Carrier (Com1) Detected!", local.text())
 
+    def test_a_door_sys_of_com0_is_a_remote_call_on_the_named_line(self):
+        # As Unix BBS packages write it for a door that serves its caller itself.
+        door_sys = ["COM0:", "38400"] + ["x"] * 7 + ["ANN LEE", "SPRINGFIELD, IL"] + \
+            ["x"] * 7 + ["45", "GR"]
+        with open(os.path.join(self.door, "Door.Sys"), "w", newline="") as f:
+            f.write("\r\n".join(door_sys) + "\r\n")
+        port = free_port()
+        local = DoorTerm(["--dropfile", os.path.join(self.door, "Door.Sys"), self.cfg],
+                         cwd=self.door, env={"LEXIDOOR_COM1": f"listen:127.0.0.1:{port}"})
+        local.start()
+        self.addCleanup(local.close)
+        caller = RemoteCaller.connect(port)
+        self.addCleanup(caller.hang_up)
+        to_menu(caller)
+        local.wait_for("Ann Lee")  # the status line names the caller
+        caller.hang_up()
+        self.assert_carrier_lost(local)
+
     def test_inherited_socket_is_the_line(self):
         ours, theirs = socket.socketpair()
         self.addCleanup(ours.close)
