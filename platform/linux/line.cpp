@@ -43,6 +43,7 @@ std::string namedLine, offeredLine;
 // Counts every carrier a line lost or a SIGHUP dropped: a wait that sees it move before it
 // sleeps returns at once, so the door hears of the hang-up now rather than at its next time-out.
 unsigned carrierChanges = 0;
+bool callerServed = false;
 
 LinuxLine* LineOf(int com) { return com >= 1 && com <= LineCount ? &lines[com] : nullptr; }
 
@@ -189,6 +190,8 @@ std::string ChosenLineSetting(int com) {
   return offeredLine;
 }
 
+bool CallerServed() { return callerServed; }
+
 bool LineDescriptorsOf(int com, int fd) {
   LinuxLine* l = LineOf(com);
   return l != nullptr && l->Connected &&
@@ -228,6 +231,7 @@ void LineOpen(int com) {
   }
   l->Failure.clear();
   l->Connected = true;
+  callerServed = true;
   // The sysop's screen is never the caller's own terminal (a BBS that runs the door on a
   // pseudo-terminal makes it the door's controlling terminal as well).
   ReleaseConsoleIfSame(l->In);
@@ -351,6 +355,14 @@ void IdleWait(int maxMilliseconds) {
     fds.push_back({keyboard, POLLIN, 0});
     owner.push_back(0);
   }
+  // The sysop's screen, while output waits for it or it is to be drawn again: the wait ends
+  // when it has room.
+  const std::size_t screenEntry = fds.size();
+  const bool screenWatched = TerminalOutputWaitDescriptor() >= 0;
+  if (screenWatched) {
+    fds.push_back({TerminalOutputWaitDescriptor(), POLLOUT, 0});
+    owner.push_back(0);
+  }
   for (int com = 1; com <= LineCount; ++com) {
     LinuxLine& l = lines[com];
     if (!l.Connected) continue;
@@ -378,6 +390,7 @@ void IdleWait(int maxMilliseconds) {
   // out of the set above: the rest must not be slept on for the whole time-out.
   if (carrierChanges != changesBefore) timeout = 0;
   if (poll(fds.data(), fds.size(), timeout) > 0) {
+    if (screenWatched && fds[screenEntry].revents != 0) TerminalOutputReady();
     for (std::size_t i = 0; i < fds.size(); ++i) {
       int com = owner[i];
       if (com == 0 || fds[i].revents == 0) continue;

@@ -40,6 +40,9 @@ struct LinuxLine {
 // The setting of COM n's line: the one named on the command line, else LEXIDOOR_COMn, else the
 // one the drop file handed over; empty when none names it (the port then uses /dev/ttyS(n-1)).
 std::string ChosenLineSetting(int com);
+// Whether a caller's line was set up in this run: from then on nothing waits for the sysop's
+// screen.
+bool CallerServed();
 // Whether COM n's line is set up and one of its descriptors is the same file as fd.
 bool LineDescriptorsOf(int com, int fd);
 // Whether fd is the same file (for terminals: the same device) as one of the caller's lines,
