@@ -212,13 +212,13 @@ int TerminalInput() { return TerminalOpen() ? inputFd : -1; }
 bool TerminalUtf8() { return utf8; }
 
 void TerminalGone() {
+  gathered.clear();  // nowhere to go now
+  dropping = false;
   RestoreTerminal();
   if (ownDescriptor && inputFd >= 0) close(inputFd);
   if (ownWriter && writerFd >= 0) close(writerFd);
   inputFd = outputFd = writerFd = -1;
   ownWriter = false;
-  gathered.clear();
-  dropping = false;
 }
 
 void ReleaseConsoleIfSame(int fd) {
@@ -280,6 +280,18 @@ bool TerminalTakeRepaint() {
 
 void RestoreTerminal() {
   TerminalFlush();
+  // The last lines (the end of a call) get a moment to go out, as the caller's line does; a
+  // terminal that reads nothing does not keep the door from ending.
+  constexpr int EndingFlushMs = 2000;
+  for (int waited = 0; !gathered.empty() && outputFd >= 0 && waited < EndingFlushMs;
+       waited += 50) {
+    pollfd p = {writerFd, POLLOUT, 0};
+    poll(&p, 1, 50);
+    if (!WriteWhatFits()) {
+      gathered.clear();
+      break;
+    }
+  }
   if (rawMode && inputFd >= 0) tcsetattr(inputFd, TCSANOW, &savedMode);
   rawMode = false;
 }
