@@ -65,12 +65,13 @@ void LoseCarrier(LinuxLine& l) {
   UpdateHangupClaim();
 }
 
-// Writes what the stream takes now without blocking.
+// Writes what the stream takes now without blocking, in as few writes as it takes it.
 void Flush(LinuxLine& l) {
   while (l.Connected && !l.Outgoing.empty()) {
     std::size_t chunk = l.Outgoing.size();
-    if (!l.OwnsDescriptor) {
-      // An inherited descriptor stays blocking (the BBS shares it): write only what fits.
+    if (!l.Socket && !l.OwnsDescriptor && l.Writer < 0) {
+      // An inherited descriptor stays blocking (the BBS shares it) and could not be opened
+      // again: write only a little, and only when poll sees room.
       pollfd p = {l.Out, POLLOUT, 0};
       if (poll(&p, 1, 0) <= 0) return;
       if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
@@ -80,7 +81,7 @@ void Flush(LinuxLine& l) {
       chunk = std::min<std::size_t>(chunk, 512);
     }
     ssize_t n = l.Socket ? send(l.Out, l.Outgoing.data(), chunk, MSG_NOSIGNAL | MSG_DONTWAIT)
-                         : write(l.Out, l.Outgoing.data(), chunk);
+                         : write(l.Writer >= 0 ? l.Writer : l.Out, l.Outgoing.data(), chunk);
     if (n > 0) {
       l.Outgoing.erase(0, static_cast<std::size_t>(n));
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {

@@ -26,6 +26,9 @@ struct LinuxLine {
   bool Socket = false;
   bool HungUp = false;      // a device whose carrier we dropped for a SIGHUP
   int In = -1, Out = -1;
+  // An inherited pipe or terminal opened again for writing, ours and never blocking, so that
+  // a burst goes out in as few writes as the kernel takes; -1 when Out is written itself.
+  int Writer = -1;
   std::deque<uint8_t> Incoming;  // what the caller sent, not yet taken by the UART
   std::string Outgoing;          // what the door sent, not yet written to the stream
   uint8_t DeviceModem = 0;       // modem lines of a serial device as last read

@@ -2,6 +2,7 @@
 socket, the local console echoing the call; hanging up, SIGHUP and the closing texts end it."""
 
 import os
+import re
 import shutil
 import signal
 import socket
@@ -389,6 +390,64 @@ class RemoteCall(unittest.TestCase):
         local.wait_for("Ann Lee")  # the status line names the caller
         caller.hang_up()
         self.assert_carrier_lost(local)
+
+    @unittest.skipUnless(STRACE, "strace is not installed or may not trace here")
+    def test_every_tcp_line_sends_without_delay_and_each_burst_whole(self):
+        # TCP_NODELAY on the caller's socket, however it came, so that a screen's last packet
+        # is not held for the caller's delayed ACK; and the opening screen, one burst, in one
+        # send, not in 512-byte pieces.
+        send = re.compile(r"sendto\((\d+), .*, (\d+), [A-Z_|]+, NULL, 0\) = (\d+)$")
+        nodelay = re.compile(r"setsockopt\((\d+), SOL_TCP, TCP_NODELAY, \[1\], 4\) = 0$")
+        for kind in ("fd", "stdio", "listen", "connect"):
+            with self.subTest(kind=kind):
+                os.makedirs(os.path.join(self.tmp, kind))
+                door = make_door_dir(os.path.join(self.tmp, kind), config={12: "NO"},
+                                     files={"Dorinfo1.Def": dorinfo()})
+                opening = os.path.getsize(os.path.join(door, "openscr.ans"))  # the shipped one
+                trace = os.path.join(self.tmp, kind + ".trace")
+                listener = socket.create_server(("127.0.0.1", 0))
+                self.addCleanup(listener.close)
+                ours = theirs = None
+                line, stdio, pass_fds = None, None, ()
+                if kind in ("fd", "stdio"):
+                    ours = socket.create_connection(listener.getsockname())
+                    theirs, _ = listener.accept()
+                    self.addCleanup(theirs.close)
+                    if kind == "fd":
+                        line, pass_fds = f"fd:{theirs.fileno()}", (theirs.fileno(),)
+                    else:
+                        line, stdio = "stdio", theirs
+                elif kind == "listen":
+                    port = free_port()
+                    line = f"listen:127.0.0.1:{port}"
+                else:
+                    line = f"connect:127.0.0.1:{listener.getsockname()[1]}"
+                door_proc = subprocess.Popen(
+                    [STRACE, "-f", "-qq", "-o", trace, "-e", "trace=setsockopt,sendto",
+                     DOOR_BINARY, os.path.join(door, CONFIG_NAME)],
+                    cwd=door, env=dict(os.environ, LEXIDOOR_COM1=line),
+                    stdin=stdio or subprocess.DEVNULL, stdout=stdio or subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL, pass_fds=pass_fds, start_new_session=True)
+                self.addCleanup(lambda p=door_proc: p.poll() is None and p.kill())
+                if kind == "listen":
+                    caller = RemoteCaller.connect(port, timeout=20)
+                else:
+                    if kind == "connect":
+                        listener.settimeout(20)
+                        ours, _ = listener.accept()
+                    ours.setblocking(False)
+                    caller = RemoteCaller(ours)
+                self.addCleanup(caller.hang_up)
+                to_menu(caller)
+                caller.hang_up()
+                self.assertEqual(door_proc.wait(timeout=20), 0)
+                with open(trace) as f:
+                    calls = [c.split(" ", 1)[1].strip() for c in f if " " in c]
+                quick = {int(m.group(1)) for m in map(nodelay.match, calls) if m}
+                sends = [m for m in map(send.match, calls) if m]
+                self.assertTrue(sends, "the door sent nothing")
+                self.assertIn(int(sends[0].group(1)), quick, "no TCP_NODELAY on the line")
+                self.assertGreaterEqual(int(sends[0].group(3)), opening, sends[0].group(0)[-60:])
 
     def test_inherited_socket_is_the_line(self):
         ours, theirs = socket.socketpair()
