@@ -369,16 +369,15 @@ void IdleWait(int maxMilliseconds) {
     if (!l.Connected) continue;
     short inEvents = l.Incoming.size() < ReceiveBufferLimit && !OutgoingFull(l) ? POLLIN : 0;
     short outEvents = l.Outgoing.empty() ? 0 : POLLOUT;
+    // The caller's side is watched even when nothing is to be read or written now (the door's
+    // input is full): a hang-up the stream or device reports (POLLHUP, POLLERR) is a lost
+    // carrier on every kind of line.
     if (l.In == l.Out) {
-      if (inEvents | outEvents) {
-        fds.push_back({l.In, static_cast<short>(inEvents | outEvents), 0});
-        owner.push_back(com);
-      }
+      fds.push_back({l.In, static_cast<short>(inEvents | outEvents), 0});
+      owner.push_back(com);
     } else {
-      if (inEvents) {
-        fds.push_back({l.In, inEvents, 0});
-        owner.push_back(com);
-      }
+      fds.push_back({l.In, inEvents, 0});
+      owner.push_back(com);
       if (outEvents) {
         fds.push_back({l.Out, outEvents, 0});
         owner.push_back(com);

@@ -5,6 +5,7 @@ serial port without modem lines carry a call until it is closed."""
 import errno
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -178,6 +179,29 @@ class LineOptionsTest(unittest.TestCase):
         self.assertIn("░▒▓│┤", opening)
         caller.hang_up()
         self.assert_carrier_lost(local)
+
+    @unittest.skipUnless(shutil.which("socat"), "socat is not installed")
+    def test_a_caller_who_leaves_a_socat_pair_is_a_lost_carrier(self):
+        # A serial-like pair as socat hands it out: the door on one pseudo-terminal, the
+        # caller's program (a terminal emulator) on the other. wait-slave makes socat end
+        # when that program closes its side; the door's device then reports the hang-up.
+        door_side, caller_side = (os.path.join(self.tmp, name) for name in ("door-tty", "caller-tty"))
+        socat = subprocess.Popen(["socat", f"pty,raw,echo=0,link={door_side}",
+                                  f"pty,raw,echo=0,link={caller_side},wait-slave"],
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: socat.poll() is None and socat.kill())
+        deadline = time.monotonic() + 10
+        while not (os.path.exists(door_side) and os.path.exists(caller_side)):
+            self.assertLess(time.monotonic(), deadline, "socat made no pair")
+            time.sleep(0.02)
+        fd = os.open(caller_side, os.O_RDWR | os.O_NOCTTY)
+        local = self.start(door_side + ",nocarrier")
+        caller = RemoteCaller(PtyMaster(fd, None))
+        self.addCleanup(caller.hang_up)
+        to_menu(caller)
+        caller.hang_up()
+        self.assert_carrier_lost(local)
+        self.assertEqual(socat.wait(timeout=10), 0)
 
     def test_without_nocarrier_a_pseudo_terminal_has_no_carrier(self):
         local, caller = self.pty_call("")
