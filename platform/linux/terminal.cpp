@@ -248,7 +248,7 @@ void TerminalFlush() {
     while (!gathered.empty()) {
       pollfd p = {writerFd, POLLOUT, 0};
       if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
-      if (!WriteWhatFits()) {
+      if (!WriteWhatFits() || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
         TerminalGone();
         return;
       }
