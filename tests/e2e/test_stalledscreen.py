@@ -16,7 +16,7 @@ from remotecaller import RemoteCaller, free_port  # noqa: E402
 # Each W sends the whole bulletin: far more, over the rounds, than a terminal buffers.
 WINNERS = b"".join(b"%04d Lexicade High Scorer with a long line of points\r\n" % i
                    for i in range(300))
-ROUNDS = 12
+ROUNDS = 20
 DEADLINE = 20.0  # generous: a stalled door would never answer at all
 
 
