@@ -5,6 +5,7 @@
 #include "bbs/dropfilereader.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
+#include "platform/hardware.h"
 #include "session/calllog.h"
 #include "session/session.h"
 #include "session/textutil.h"
@@ -18,10 +19,13 @@ std::string Cut(const std::string& text) { return session::CutText(text, DropTex
 
 std::string NotFound(const std::string& path) { return path + " File NOT Found!"; }
 
-// The fourth character "0" of a port line (COM0) marks a local call.
+// The fourth character "0" of a port line (COM0) marks a local call, unless the launch line
+// names the caller's line: Unix BBS packages write COM0 for a door that serves its caller on
+// its own terminal, standard input and output or a socket.
 void PortLine(DropFileText& f) {
   std::string port = ReadLineField(f);
-  Caller().LocalMode = port.size() >= 4 && port[3] == '0';
+  Caller().LocalMode = port.size() >= 4 && port[3] == '0' &&
+                       !platform::CallersLineNamed(Caller().ComPort);
 }
 
 void SpeedLine(DropFileText& f) {

@@ -12,6 +12,9 @@ bool KeyPressed();           // a local key is waiting
 uint8_t ReadKey();           // waits; an extended key reads as 0 followed by its scan code
 bool PeekKey(uint8_t& key);  // the next local key if one is waiting, left for ReadKey
 void DiscardKeys();          // drops the local keys typed so far
+// True once after the local screen lost output it could not take (a terminal that stopped
+// reading while a caller is served) and takes output again: it is to be drawn again whole.
+bool TakeLocalRepaint();
 
 void StdOutWrite(uint8_t c);  // one CP437 byte to the local screen, passed on at once
 void StdOutText(const std::string& text);

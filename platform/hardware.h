@@ -28,6 +28,9 @@ void IdleWait(int maxMilliseconds);
 // opens.
 void NameCallersLine(const std::string& setting);
 void OfferCallersLine(const std::string& setting);
+// Whether the launch line itself names COM n's line (on the command line or in LEXIDOOR_COMn),
+// which makes the call a remote one on that line whatever the drop file says of its port.
+bool CallersLineNamed(int com);
 // Why the port's line could not be set up when the port was opened ("fd:77: Bad file
 // descriptor"); empty when it was, or when the port was never opened.
 std::string LineFailure(int com);

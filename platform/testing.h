@@ -27,6 +27,9 @@ void Reset();  // empty key queue and captured output, clock at 2026-01-01 12:00
 void QueueKeys(const std::string& keys);
 void TypeAhead(const std::string& keys);
 void SetConsolePresent(bool present);
+// The local screen lost output it could not take and has room again: the door's next key
+// wait is to draw it again whole.
+void DropLocalOutput();
 // Runs the action when the door reads the next key queued after this call: what another line
 // does while this door waits for its caller.
 void AtNextQueuedKey(std::function<void()> action);

@@ -178,6 +178,7 @@ uint8_t GetKey(int port, bool /*echo*/) {
   uint8_t received = 0;
   bool localKey = false, carrier = false;
   for (;;) {
+    RepaintLocalScreenIfDue();
     DoorSession.MinutesRemaining = MinutesLeft(DoorSession.SessionStart, DoorSession.MinutesAllowed);
     carrier = CarrierPresent(port);
     localKey = platform::KeyPressed();

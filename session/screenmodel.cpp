@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/crt.h"
+#include "platform/localconsole.h"
 #include "session/console.h"
 #include "session/session.h"
 
@@ -427,6 +428,25 @@ void SendComposedSoFar() {
 }
 
 void DeferStatusLine() { statusLineDeferred = true; }
+
+void RepaintLocalScreen() {
+  ScreenModel cleared;  // what the terminal shows after the reset below
+  cleared.ContentKnown = cleared.CursorKnown = true;
+  // CAN ends a control sequence that the dropped output may have cut off; then plain colours,
+  // the whole screen as the scroll region, cleared, and every cell the caller has.
+  std::string bytes = "\x18\x1b[0m\x1b[r\x1b[2J\x1b[H";
+  bytes += ScreenDifference(cleared, CallerScreen);
+  platform::CrtWrite(bytes);
+  bool statusRowsFree = true;
+  for (int row = ScreenRows - 1; row <= ScreenRows; ++row)
+    for (const ScreenCell& cell : CallerScreen.Cells[row - 1])
+      statusRowsFree = statusRowsFree && LookAlike(cell, ScreenCell{});
+  if (statusRowsFree) ShowStatusLine();
+}
+
+void RepaintLocalScreenIfDue() {
+  if (!platform::CrtWindowNarrowed() && platform::TakeLocalRepaint()) RepaintLocalScreen();
+}
 
 void ResyncLocalScreen() {
   const ScreenModel& s = CallerScreen;

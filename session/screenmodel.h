@@ -73,6 +73,12 @@ void DeferStatusLine();
 // screen alone.
 void ResyncLocalScreen();
 
+// The sysop's screen drawn again whole from the model, the status line on its rows unless the
+// caller's screen uses them: after the terminal dropped output it could not take. At a key
+// wait, where the model and the local echo agree; not in the chat's window.
+void RepaintLocalScreen();
+void RepaintLocalScreenIfDue();
+
 bool WholeRedraws();
 void SetWholeRedraws(bool whole);  // for tests; the door takes LEXIDOOR_WHOLE_REDRAW
 

@@ -114,6 +114,8 @@ void FlushConsole() { TerminalFlush(); }
 
 bool LocalConsolePresent() { return TerminalOpen(); }
 
+bool TakeLocalRepaint() { return TerminalTakeRepaint(); }
+
 bool KeyPressed() {
   ServiceSignals();
   if (keys.empty() && TerminalInput() >= 0 && ReadTerminal(0)) DecodePending();

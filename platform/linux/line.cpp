@@ -40,6 +40,10 @@ constexpr int DeviceModemPollMs = 250;
 std::array<LinuxLine, LineCount + 1> lines;
 bool exitFlushRegistered = false;
 std::string namedLine, offeredLine;
+// Counts every carrier a line lost or a SIGHUP dropped: a wait that sees it move before it
+// sleeps returns at once, so the door hears of the hang-up now rather than at its next time-out.
+unsigned carrierChanges = 0;
+bool callerServed = false;
 
 LinuxLine* LineOf(int com) { return com >= 1 && com <= LineCount ? &lines[com] : nullptr; }
 
@@ -52,6 +56,7 @@ void UpdateHangupClaim() {
 void LoseCarrier(LinuxLine& l) {
   if (!l.Connected) return;
   l.Connected = false;
+  ++carrierChanges;
   l.Outgoing.clear();
   TelnetEnd(l);
   RestoreLineMode(l.In);
@@ -60,12 +65,13 @@ void LoseCarrier(LinuxLine& l) {
   UpdateHangupClaim();
 }
 
-// Writes what the stream takes now without blocking.
+// Writes what the stream takes now without blocking, in as few writes as it takes it.
 void Flush(LinuxLine& l) {
   while (l.Connected && !l.Outgoing.empty()) {
     std::size_t chunk = l.Outgoing.size();
-    if (!l.OwnsDescriptor) {
-      // An inherited descriptor stays blocking (the BBS shares it): write only what fits.
+    if (!l.Socket && !l.OwnsDescriptor && l.Writer < 0) {
+      // An inherited descriptor stays blocking (the BBS shares it) and could not be opened
+      // again: write only a little, and only when poll sees room.
       pollfd p = {l.Out, POLLOUT, 0};
       if (poll(&p, 1, 0) <= 0) return;
       if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
@@ -75,7 +81,7 @@ void Flush(LinuxLine& l) {
       chunk = std::min<std::size_t>(chunk, 512);
     }
     ssize_t n = l.Socket ? send(l.Out, l.Outgoing.data(), chunk, MSG_NOSIGNAL | MSG_DONTWAIT)
-                         : write(l.Out, l.Outgoing.data(), chunk);
+                         : write(l.Writer >= 0 ? l.Writer : l.Out, l.Outgoing.data(), chunk);
     if (n > 0) {
       l.Outgoing.erase(0, static_cast<std::size_t>(n));
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
@@ -192,6 +198,8 @@ std::string ChosenLineSetting(int com) {
   return offeredLine;
 }
 
+bool CallerServed() { return callerServed; }
+
 bool LineDescriptorsOf(int com, int fd) {
   LinuxLine* l = LineOf(com);
   return l != nullptr && l->Connected &&
@@ -200,6 +208,13 @@ bool LineDescriptorsOf(int com, int fd) {
 
 void NameCallersLine(const std::string& setting) { namedLine = setting; }
 void OfferCallersLine(const std::string& setting) { offeredLine = setting; }
+
+bool CallersLineNamed(int com) {
+  if (!namedLine.empty()) return true;
+  std::string name = "LEXIDOOR_COM" + std::to_string(com);
+  const char* env = std::getenv(name.c_str());
+  return env != nullptr && *env != '\0';
+}
 
 std::string LineFailure(int com) {
   LinuxLine* l = LineOf(com);
@@ -224,6 +239,7 @@ void LineOpen(int com) {
   }
   l->Failure.clear();
   l->Connected = true;
+  callerServed = true;
   // The sysop's screen is never the caller's own terminal (a BBS that runs the door on a
   // pseudo-terminal makes it the door's controlling terminal as well).
   ReleaseConsoleIfSame(l->In);
@@ -311,6 +327,7 @@ uint8_t LineModemBits(int com) {
 }
 
 void IdleWait(int maxMilliseconds) {
+  const unsigned changesBefore = carrierChanges;
   FlushConsole();
   ServiceSignals();
   auto takeHangups = [] {
@@ -318,8 +335,12 @@ void IdleWait(int maxMilliseconds) {
     for (int com = 1; com <= LineCount; ++com) {
       LinuxLine& l = lines[com];
       if (!l.Connected) continue;
-      if (l.Kind == LineKind::Device) l.HungUp = true;
-      else LoseCarrier(l);
+      if (l.Kind == LineKind::Device) {
+        l.HungUp = true;
+        ++carrierChanges;
+      } else {
+        LoseCarrier(l);
+      }
     }
   };
   takeHangups();
@@ -342,21 +363,28 @@ void IdleWait(int maxMilliseconds) {
     fds.push_back({keyboard, POLLIN, 0});
     owner.push_back(0);
   }
+  // The sysop's screen, while output waits for it or it is to be drawn again: the wait ends
+  // when it has room.
+  const std::size_t screenEntry = fds.size();
+  const bool screenWatched = TerminalOutputWaitDescriptor() >= 0;
+  if (screenWatched) {
+    fds.push_back({TerminalOutputWaitDescriptor(), POLLOUT, 0});
+    owner.push_back(0);
+  }
   for (int com = 1; com <= LineCount; ++com) {
     LinuxLine& l = lines[com];
     if (!l.Connected) continue;
     short inEvents = l.Incoming.size() < ReceiveBufferLimit && !OutgoingFull(l) ? POLLIN : 0;
     short outEvents = l.Outgoing.empty() ? 0 : POLLOUT;
+    // The caller's side is watched even when nothing is to be read or written now (the door's
+    // input is full): a hang-up the stream or device reports (POLLHUP, POLLERR) is a lost
+    // carrier on every kind of line.
     if (l.In == l.Out) {
-      if (inEvents | outEvents) {
-        fds.push_back({l.In, static_cast<short>(inEvents | outEvents), 0});
-        owner.push_back(com);
-      }
+      fds.push_back({l.In, static_cast<short>(inEvents | outEvents), 0});
+      owner.push_back(com);
     } else {
-      if (inEvents) {
-        fds.push_back({l.In, inEvents, 0});
-        owner.push_back(com);
-      }
+      fds.push_back({l.In, inEvents, 0});
+      owner.push_back(com);
       if (outEvents) {
         fds.push_back({l.Out, outEvents, 0});
         owner.push_back(com);
@@ -365,7 +393,11 @@ void IdleWait(int maxMilliseconds) {
   }
   int timeout = KeyPressed() ? 0 : std::max(maxMilliseconds, 0);
   if (deviceLine) timeout = std::min(timeout, DeviceModemPollMs);
+  // A write that found the caller gone (a reset after a hang-up during a save) took the line
+  // out of the set above: the rest must not be slept on for the whole time-out.
+  if (carrierChanges != changesBefore) timeout = 0;
   if (poll(fds.data(), fds.size(), timeout) > 0) {
+    if (screenWatched && fds[screenEntry].revents != 0) TerminalOutputReady();
     for (std::size_t i = 0; i < fds.size(); ++i) {
       int com = owner[i];
       if (com == 0 || fds[i].revents == 0) continue;

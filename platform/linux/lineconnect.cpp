@@ -75,9 +75,32 @@ void MakeNonBlocking(int fd) {
   if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
-void ConnectedSocket(LinuxLine& line, int fd) {
+// A screen is written in one burst and the door then waits for the caller: Nagle's algorithm
+// would hold the burst's last packet for the caller's delayed ACK. Not a TCP socket: no harm.
+void NoDelay(int fd) {
   int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+bool IsSocket(int fd) {
+  struct stat st = {};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// A descriptor shared with the BBS stays blocking; a pipe or terminal is opened again through
+// /proc for a non-blocking writer of the door's own.
+void OpenWriter(LinuxLine& line) {
+  if (line.Socket) return;  // sends need no writer: MSG_DONTWAIT
+  // Only a descriptor the door may write already: a pipe's read end opened again for writing
+  // would feed the door its own output.
+  int flags = fcntl(line.Out, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return;
+  std::string path = "/proc/self/fd/" + std::to_string(line.Out);
+  line.Writer = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+void ConnectedSocket(LinuxLine& line, int fd) {
+  NoDelay(fd);
   fcntl(fd, F_SETFD, FD_CLOEXEC);
   MakeNonBlocking(fd);
   line.In = line.Out = fd;
@@ -238,6 +261,10 @@ bool ConnectLine(LinuxLine& line, std::string& reason) {
     case LineKind::Stdio:
       line.In = 0;
       line.Out = 1;
+      line.Socket = IsSocket(line.Out);
+      if (IsSocket(line.In)) NoDelay(line.In);
+      if (line.Socket) NoDelay(line.Out);
+      OpenWriter(line);
       return true;
     case LineKind::Descriptor: {
       int fd = std::atoi(line.Where.c_str());
@@ -246,8 +273,9 @@ bool ConnectLine(LinuxLine& line, std::string& reason) {
         return false;
       }
       line.In = line.Out = fd;
-      struct stat st = {};
-      line.Socket = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+      line.Socket = IsSocket(fd);
+      if (line.Socket) NoDelay(fd);
+      OpenWriter(line);
       return true;
     }
     case LineKind::Listen: return Listen(line, reason);
@@ -306,6 +334,8 @@ uint8_t ReadDeviceModemBits(LinuxLine& line) {
 }
 
 void CloseLineDescriptors(LinuxLine& line) {
+  if (line.Writer >= 0) close(line.Writer);
+  line.Writer = -1;
   if (line.OwnsDescriptor && line.In >= 0) close(line.In);
   if (line.OwnsDescriptor && line.Out >= 0 && line.Out != line.In) close(line.Out);
   line.In = line.Out = -1;

@@ -26,6 +26,9 @@ struct LinuxLine {
   bool Socket = false;
   bool HungUp = false;      // a device whose carrier we dropped for a SIGHUP
   int In = -1, Out = -1;
+  // An inherited pipe or terminal opened again for writing, ours and never blocking, so that
+  // a burst goes out in as few writes as the kernel takes; -1 when Out is written itself.
+  int Writer = -1;
   std::deque<uint8_t> Incoming;  // what the caller sent, not yet taken by the UART
   std::string Outgoing;          // what the door sent, not yet written to the stream
   uint8_t DeviceModem = 0;       // modem lines of a serial device as last read
@@ -41,6 +44,9 @@ struct LinuxLine {
 // The setting of COM n's line: the one named on the command line, else LEXIDOOR_COMn, else the
 // one the drop file handed over; empty when none names it (the port then uses /dev/ttyS(n-1)).
 std::string ChosenLineSetting(int com);
+// Whether a caller's line was set up in this run: from then on nothing waits for the sysop's
+// screen.
+bool CallerServed();
 // Whether COM n's line is set up and one of its descriptors is the same file as fd.
 bool LineDescriptorsOf(int com, int fd);
 // Whether fd is the same file (for terminals: the same device) as one of the caller's lines,

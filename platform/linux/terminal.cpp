@@ -5,10 +5,12 @@
 #include "platform/linux/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,18 @@ bool rawMode = false;
 bool written = false;  // the door wrote to the screen: colours are reset at the end
 std::string gathered;  // written by the door, not yet passed to the terminal
 constexpr std::size_t GatherLimit = 4096;
+std::size_t flushAt = GatherLimit;  // the size of gathered at which the next write is tried
+// The screen is written through a descriptor of its own that never blocks (the terminal
+// opened again), so that its mode does not change the one the user's shell shares. When the
+// terminal cannot be opened again, the output descriptor is written only when it has room.
+int writerFd = -1;
+bool ownWriter = false;
+// While a caller is served, a terminal that stops reading (a stalled session of the sysop)
+// must not hold the call up: at most this much waits for it, the rest is dropped, and the
+// screen is drawn again whole once the terminal takes output again.
+constexpr std::size_t BacklogLimit = 65536;
+bool dropping = false;   // output was dropped: nothing more is kept until the screen is redrawn
+bool roomAgain = false;  // the terminal took output again since
 struct termios savedMode;
 struct termios rawSettings;
 
@@ -65,6 +79,54 @@ bool LocaleIsUtf8() {
     return text.find("UTF-8") != std::string::npos || text.find("UTF8") != std::string::npos;
   }
   return true;
+}
+
+void OpenWriter() {
+  std::string path = "/proc/self/fd/" + std::to_string(outputFd);
+  int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const char* name = ttyname(outputFd);
+    if (name != nullptr) fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  }
+  ownWriter = fd >= 0;
+  writerFd = ownWriter ? fd : outputFd;
+}
+
+bool HasRoom() {
+  pollfd p = {writerFd, POLLOUT, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & POLLOUT);
+}
+
+// Writes what the terminal takes now; false when it is gone.
+bool WriteWhatFits() {
+  while (!gathered.empty()) {
+    std::size_t count = gathered.size();
+    if (!ownWriter) {
+      // A blocking descriptor: only a little at a time, and only when poll sees room.
+      if (!HasRoom()) return true;
+      count = std::min<std::size_t>(count, 256);
+    }
+    ssize_t n = write(writerFd, gathered.data(), count);
+    if (n > 0) {
+      gathered.erase(0, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A terminal is the sysop's screen only for the door running in its foreground: a door
+// started in the background of someone's terminal (several doors under one launcher that did
+// not give each a session of its own) would mix its screens into theirs and, saving a mode
+// another door had set, leave the terminal raw.
+bool InForeground(int fd) {
+  pid_t foreground = tcgetpgrp(fd);
+  return foreground >= 0 && foreground == getpgrp();
 }
 
 void EnterRawMode() {
@@ -123,12 +185,13 @@ bool TerminalOpen() {
     // The caller's own terminal is never the sysop's screen: under a BBS that runs the door
     // on a pseudo-terminal, /dev/tty is the caller's line too.
     if (!StdioIsCallersLine() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) &&
-        !IsCallersLine(STDIN_FILENO) && !IsCallersLine(STDOUT_FILENO)) {
+        !IsCallersLine(STDIN_FILENO) && !IsCallersLine(STDOUT_FILENO) &&
+        InForeground(STDIN_FILENO)) {
       inputFd = STDIN_FILENO;
       outputFd = STDOUT_FILENO;
     } else {
       int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-      if (fd >= 0 && isatty(fd) && !IsCallersLine(fd)) {
+      if (fd >= 0 && isatty(fd) && !IsCallersLine(fd) && InForeground(fd)) {
         inputFd = outputFd = fd;
         ownDescriptor = true;
       } else if (fd >= 0) {
@@ -136,6 +199,7 @@ bool TerminalOpen() {
       }
     }
     if (inputFd >= 0) {
+      OpenWriter();
       EnsureSignalHandling();
       utf8 = LocaleIsUtf8();
       EnterRawMode();
@@ -150,9 +214,13 @@ int TerminalInput() { return TerminalOpen() ? inputFd : -1; }
 bool TerminalUtf8() { return utf8; }
 
 void TerminalGone() {
+  gathered.clear();  // nowhere to go now
+  dropping = false;
   RestoreTerminal();
   if (ownDescriptor && inputFd >= 0) close(inputFd);
-  inputFd = outputFd = -1;
+  if (ownWriter && writerFd >= 0) close(writerFd);
+  inputFd = outputFd = writerFd = -1;
+  ownWriter = false;
 }
 
 void ReleaseConsoleIfSame(int fd) {
@@ -165,31 +233,67 @@ void ReleaseConsoleIfSame(int fd) {
 void TerminalWrite(const char* bytes, unsigned long count) {
   if (!TerminalOpen()) return;
   written = true;
+  if (dropping) return;  // the screen is drawn again whole anyway
   gathered.append(bytes, count);
-  if (gathered.size() >= GatherLimit) TerminalFlush();
+  if (gathered.size() >= flushAt) TerminalFlush();
 }
 
 void TerminalFlush() {
+  if (outputFd < 0) gathered.clear();
   if (gathered.empty()) return;
-  std::string out;
-  out.swap(gathered);
-  if (outputFd < 0) return;
-  const char* bytes = out.data();
-  std::size_t count = out.size();
-  while (count > 0) {
-    ssize_t n = write(outputFd, bytes, count);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) {
-      TerminalGone();
-      return;
-    }
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
+  if (!WriteWhatFits()) {
+    TerminalGone();
+    return;
   }
+  if (!CallerServed()) {
+    // A local game: the player's own screen is waited for, as a terminal always was.
+    while (!gathered.empty()) {
+      pollfd p = {writerFd, POLLOUT, 0};
+      if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
+      if (!WriteWhatFits() || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        TerminalGone();
+        return;
+      }
+    }
+  } else if (gathered.size() > BacklogLimit) {
+    gathered.clear();
+    dropping = true;
+    roomAgain = false;
+  }
+  flushAt = gathered.size() + GatherLimit;
+}
+
+int TerminalOutputWaitDescriptor() {
+  if (outputFd < 0) return -1;
+  return !gathered.empty() || (dropping && !roomAgain) ? writerFd : -1;
+}
+
+void TerminalOutputReady() {
+  if (dropping) roomAgain = true;
+  else TerminalFlush();
+}
+
+bool TerminalTakeRepaint() {
+  if (!dropping || outputFd < 0) return false;
+  if (!roomAgain && !HasRoom()) return false;
+  dropping = roomAgain = false;
+  return true;
 }
 
 void RestoreTerminal() {
   TerminalFlush();
+  // The last lines (the end of a call) get a moment to go out, as the caller's line does; a
+  // terminal that reads nothing does not keep the door from ending.
+  constexpr int EndingFlushMs = 2000;
+  for (int waited = 0; !gathered.empty() && outputFd >= 0 && waited < EndingFlushMs;
+       waited += 50) {
+    pollfd p = {writerFd, POLLOUT, 0};
+    poll(&p, 1, 50);
+    if (!WriteWhatFits()) {
+      gathered.clear();
+      break;
+    }
+  }
   if (rawMode && inputFd >= 0) tcsetattr(inputFd, TCSANOW, &savedMode);
   rawMode = false;
 }

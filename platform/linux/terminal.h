@@ -14,8 +14,17 @@ void TerminalGone();   // the terminal hung up or closed: no console from now on
 void ReleaseConsoleIfSame(int fd);
 // Gathered and written in one go when about 4 KB are waiting or at TerminalFlush, which every
 // wait calls first: the sysop's screen costs a system call per burst, not per byte.
+// While a caller is served the screen never holds the door up: what the terminal does not take
+// waits, up to a bound; beyond it the output is dropped until the screen is drawn again whole.
 void TerminalWrite(const char* bytes, unsigned long count);
 void TerminalFlush();
+// The descriptor a wait watches for room on the screen (-1: nothing waits for it), and what
+// the wait does when it has room.
+int TerminalOutputWaitDescriptor();
+void TerminalOutputReady();
+// True once when output was dropped and the terminal takes output again: the screen is to be
+// drawn again whole now.
+bool TerminalTakeRepaint();
 
 // Puts the terminal's handler at the tail of the exit chain (before main runs) and registers
 // the same restoring with atexit.

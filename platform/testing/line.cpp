@@ -1,6 +1,7 @@
 // The test build's serial lines: in-memory byte queues in place of the caller, and the poll
 // step that advances the test clock instead of sleeping.
 #include <array>
+#include <cstdlib>
 #include <deque>
 #include <string>
 
@@ -51,6 +52,14 @@ void LineOpen(int com) {
 
 void NameCallersLine(const std::string& setting) { namedLine = setting; }
 void OfferCallersLine(const std::string& setting) { offeredLine = setting; }
+
+// As in the real build: the command line's setting, or LEXIDOOR_COMn in the environment.
+bool CallersLineNamed(int com) {
+  if (!namedLine.empty()) return true;
+  std::string name = "LEXIDOOR_COM" + std::to_string(com);
+  const char* env = std::getenv(name.c_str());
+  return env != nullptr && *env != '\0';
+}
 
 std::string LineFailure(int com) {
   TestLine* l = LineOf(com);

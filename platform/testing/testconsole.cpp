@@ -26,6 +26,7 @@ std::deque<std::pair<uint64_t, std::function<void()>>> keyActions;
 std::string output;
 std::string messages;  // what went to standard error with no console
 bool consolePresent = true;
+bool repaintDue = false;  // the local screen lost output and wants drawing again
 
 // A door that polls for keys the script will never give would spin for ever: after a
 // simulated day of waiting, or a great many polls with the clock standing still, the script
@@ -51,6 +52,12 @@ void ConsoleWrite(const std::string& bytes) {
 void FlushConsole() {}  // captured at once
 
 bool LocalConsolePresent() { return consolePresent; }
+
+bool TakeLocalRepaint() {
+  bool due = repaintDue;
+  repaintDue = false;
+  return due;
+}
 
 void ConsoleMessage(const std::string& text) { messages += text; }
 
@@ -123,6 +130,7 @@ void Reset() {
   output.clear();
   messages.clear();
   consolePresent = true;
+  repaintDue = false;
   KeyActivity();
   ResetCrt();
   SetClock(2026, 1, 1, 12, 0, 0);
@@ -152,6 +160,8 @@ void TypeAhead(const std::string& text) {
 }
 
 void SetConsolePresent(bool present) { consolePresent = present; }
+
+void DropLocalOutput() { repaintDue = true; }
 
 void AtNextQueuedKey(std::function<void()> action) {
   keyActions.emplace_back(keysRead + keys.size(), std::move(action));

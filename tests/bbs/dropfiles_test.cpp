@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/hardware.h"
 #include "platform/testing.h"
 #include "platform/testing_line.h"
 #include "session/session.h"
@@ -159,6 +161,41 @@ TEST_F(DropFiles, DoorSys) {
     EXPECT_EQ(DoorSession.ConnectSpeed, c.local ? "Local" : "9600");
     EXPECT_EQ(DoorSession.MinutesAllowed, c.minutesAllowed);
     EXPECT_EQ(DoorSession.AnsiGraphics, c.ansi);
+  }
+}
+
+// A line named on the launch line (--line, or LEXIDOOR_COMn of the configured port) makes a
+// COM0 call a remote one on it; LEXIDOOR_COMn of another port does not, nor a line the drop
+// file itself offers.
+TEST_F(DropFiles, NamedLineMakesComZeroARemoteCall) {
+  struct Case { const char* named; const char* environment; int comPort; bool local; };
+  const Case cases[] = {
+      {"", nullptr, 1, true},
+      {"stdio", nullptr, 1, false},
+      {"", "LEXIDOOR_COM1", 1, false},
+      {"", "LEXIDOOR_COM2", 2, false},
+      {"", "LEXIDOOR_COM2", 1, true},
+  };
+  for (const Case& c : cases) {
+    for (char type : {'2', '1', '7'}) {
+      SCOPED_TRACE(std::string(c.named) + "|" + (c.environment ? c.environment : "-") + "|" +
+                   std::to_string(c.comPort) + "|" + type);
+      DoorSession = {};
+      DoorSession.ComPort = static_cast<int16_t>(c.comPort);
+      platform::NameCallersLine(c.named);
+      platform::OfferCallersLine("fd:5");
+      if (c.environment != nullptr) setenv(c.environment, "stdio", 1);
+      std::string name = type == '2' ? "Door.Sys" : type == '1' ? "Dorinfo1.Def" : "DorInfo1.Def";
+      WriteBytes(name, DosLines(type == '2' ? DoorSys("COM0:") : Dorinfo("COM0")));
+      int code = Read(type, name);
+      if (c.environment != nullptr) unsetenv(c.environment);
+      platform::NameCallersLine("");
+      platform::OfferCallersLine("");
+      ASSERT_EQ(code, -1);
+      EXPECT_EQ(DoorSession.LocalMode, c.local);
+      EXPECT_EQ(DoorSession.ConnectSpeed,
+                c.local ? "Local" : type == '2' ? "9600" : "2400 BAUD,N,8,1");
+    }
   }
 }
 

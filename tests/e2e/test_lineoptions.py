@@ -4,7 +4,9 @@ serial port without modem lines carry a call until it is closed."""
 
 import errno
 import os
+import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -12,8 +14,11 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from doorterm import CONFIG_NAME, F10, DoorTerm, dorinfo, make_door_dir, to_menu  # noqa: E402
+from doorterm import CONFIG_NAME, DOOR_BINARY, F10, DoorTerm, dorinfo, make_door_dir, to_menu  # noqa: E402
 from remotecaller import RemoteCaller, free_port  # noqa: E402
+from test_crash import usable_strace  # noqa: E402
+
+STRACE = usable_strace()
 
 # An opening screen with every character of the upper half of the code page, 32 a row.
 UPPER_HALF = b"".join(bytes(range(row, row + 32)) + b"\r\n" for row in range(0x80, 0x100, 32))
@@ -178,6 +183,62 @@ class LineOptionsTest(unittest.TestCase):
         self.assertIn("░▒▓│┤", opening)
         caller.hang_up()
         self.assert_carrier_lost(local)
+
+    @unittest.skipUnless(shutil.which("socat"), "socat is not installed")
+    def test_a_caller_who_leaves_a_socat_pair_is_a_lost_carrier(self):
+        # A serial-like pair as socat hands it out: the door on one pseudo-terminal, the
+        # caller's program (a terminal emulator) on the other. wait-slave makes socat end
+        # when that program closes its side; the door's device then reports the hang-up.
+        door_side, caller_side = (os.path.join(self.tmp, name) for name in ("door-tty", "caller-tty"))
+        socat = subprocess.Popen(["socat", f"pty,raw,echo=0,link={door_side}",
+                                  f"pty,raw,echo=0,link={caller_side},wait-slave"],
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: socat.poll() is None and socat.kill())
+        deadline = time.monotonic() + 10
+        while not (os.path.exists(door_side) and os.path.exists(caller_side)):
+            self.assertLess(time.monotonic(), deadline, "socat made no pair")
+            time.sleep(0.02)
+        fd = os.open(caller_side, os.O_RDWR | os.O_NOCTTY)
+        local = self.start(door_side + ",nocarrier")
+        caller = RemoteCaller(PtyMaster(fd, None))
+        self.addCleanup(caller.hang_up)
+        to_menu(caller)
+        caller.hang_up()
+        self.assert_carrier_lost(local)
+        self.assertEqual(socat.wait(timeout=10), 0)
+
+    @unittest.skipUnless(STRACE, "strace is not installed or may not trace here")
+    def test_a_terminal_handed_over_as_standard_io_gets_each_burst_in_one_write(self):
+        # As telnetd or a forkpty launcher hands the caller over: the pty stays blocking for
+        # them, and the door writes through a non-blocking descriptor of its own, a burst at
+        # a time rather than in 512-byte pieces.
+        os.makedirs(os.path.join(self.tmp, "stdio"))
+        door = make_door_dir(os.path.join(self.tmp, "stdio"), config={12: "NO"},
+                             files={"Dorinfo1.Def": dorinfo()})
+        opening = os.path.getsize(os.path.join(door, "openscr.ans"))
+        trace = os.path.join(self.tmp, "writes")
+        master, slave = os.openpty()
+        proc = subprocess.Popen(
+            [STRACE, "-f", "-qq", "-o", trace, "-e", "trace=openat,write", DOOR_BINARY,
+             os.path.join(door, CONFIG_NAME)],
+            cwd=door, env=dict(os.environ, LEXIDOOR_COM1="stdio"), stdin=slave, stdout=slave,
+            stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        caller = RemoteCaller(PtyMaster(master, slave))
+        self.addCleanup(caller.hang_up)
+        to_menu(caller)
+        caller.send("Q")
+        caller.wait_for("Thank you for playing Lexicade (TM) Door v3.0f")
+        self.assertEqual(proc.wait(timeout=20), 0)
+        with open(trace) as f:
+            calls = [c.split(" ", 1)[1].strip() for c in f if " " in c]
+        # The line: standard output, or a descriptor the door opened again for it.
+        line = {"1"} | {m.group(1) for m in (re.match(r'openat\(.*"/proc/self/fd/1", O_WRONLY'
+                                                  r'.*\) = (\d+)$', c) for c in calls) if m}
+        writes = [int(m.group(2)) for m in (re.match(r"write\((\d+), .*, \d+\) = (\d+)$", c)
+                                            for c in calls) if m and m.group(1) in line]
+        self.assertTrue(writes, "nothing written to the line")
+        self.assertGreaterEqual(writes[0], opening, "the opening screen in one write")
 
     def test_without_nocarrier_a_pseudo_terminal_has_no_carrier(self):
         local, caller = self.pty_call("")

@@ -11,6 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import doorterm  # noqa: E402
+from remotecaller import RemoteCaller, free_port  # noqa: E402
 
 
 @unittest.skipUnless(os.path.exists(doorterm.DOOR_BINARY), "door not built")
@@ -84,6 +85,46 @@ class LocalConsoleTest(unittest.TestCase):
                                 stderr=subprocess.PIPE, start_new_session=True, timeout=10)
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stdout, b"")
+
+    def test_a_door_outside_the_terminals_foreground_leaves_it_alone(self):
+        # A second door on the same terminal, started by a launcher that gave it no session
+        # of its own: the terminal belongs to the first, so the second shows nothing there,
+        # says what it has to say on standard error, and never touches the terminal's modes.
+        # Whichever ends first, the terminal is left as it was found.
+        parent = os.path.join(self.tmp.name, "remote")
+        os.makedirs(parent)
+        self.door_dir = doorterm.make_door_dir(parent, config={12: "NO"},
+                                               files={"Dorinfo1.Def": doorterm.dorinfo()})
+        cfg = os.path.join(self.door_dir, doorterm.CONFIG_NAME)
+        for first_ends in ("foreground", "background"):
+            with self.subTest(first_ends=first_ends):
+                with doorterm.DoorTerm(["LOCAL"], cwd=self.door_dir) as owner:
+                    owner.wait_for("Please Log-In:")
+                    port = free_port()
+                    env = dict(owner.env, LEXIDOOR_COM1=f"listen:127.0.0.1:{port}")
+                    other = subprocess.Popen(
+                        [doorterm.DOOR_BINARY, cfg], cwd=self.door_dir, env=env,
+                        stdin=owner.slave, stdout=owner.slave, stderr=subprocess.PIPE,
+                        preexec_fn=os.setpgrp)
+                    self.addCleanup(lambda p=other: p.poll() is None and p.kill())
+                    with RemoteCaller.connect(port) as caller:
+                        doorterm.to_menu(caller)
+                        if first_ends == "foreground":
+                            owner.signal(signal.SIGTERM)
+                            owner.wait_exit()
+                        caller.send("Q")
+                        caller.wait_closed()
+                    self.assertEqual(other.wait(timeout=10), 0)
+                    if first_ends == "background":
+                        owner.signal(signal.SIGTERM)
+                        owner.wait_exit()
+                    self.assertEqual(owner.tty_attrs(), owner.initial_attrs)
+                    errors = other.stderr.read().decode()
+                    other.stderr.close()
+                    self.assertIn(f"Com1: waiting for a caller on 127.0.0.1:{port}", errors)
+                    owner.pump(0.1)
+                    self.assertNotIn("waiting for a caller", owner.output_text())
+                    self.assertNotIn("Games you are involved in", owner.output_text())
 
     def test_orderly_end_restores_the_terminal(self):
         with doorterm.DoorTerm([], cwd=self.door_dir) as door:

@@ -2,9 +2,11 @@
 socket, the local console echoing the call; hanging up, SIGHUP and the closing texts end it."""
 
 import os
+import re
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -15,6 +17,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from doorterm import CONFIG_NAME, DOOR_BINARY, F10, DoorTerm, config_bytes, dorinfo, make_door_dir, read_config_lines, to_menu  # noqa: E402
 from remotecaller import DO, DONT, IAC, WILL, RemoteCaller, free_port  # noqa: E402
+from test_crash import usable_strace  # noqa: E402
+
+STRACE = usable_strace()
 
 TELOPT_ECHO, TELOPT_SGA, TELOPT_NAWS = 1, 3, 31
 
@@ -330,6 +335,119 @@ class RemoteCall(unittest.TestCase):
         caller.wait_for("Thank you for playing Lexicade (TM) Door v3.0f")
         caller.wait_closed(timeout=15)
         self.assertEqual(door.wait(timeout=10), 0)
+
+    @unittest.skipUnless(STRACE, "strace is not installed or may not trace here")
+    def test_a_caller_who_hangs_up_during_a_save_is_let_go_at_once(self):
+        # Each fsync of the save held up a little, and the caller's connection reset while
+        # the door sits in one: the next write finds the caller gone, and the door must end
+        # now, not after its key wait's whole time-out (25 s and more).
+        trace = os.path.join(self.tmp, "fsyncs")
+        port = free_port()
+        local = DoorTerm(["-f", "-qq", "-o", trace, "-e", "trace=fsync,fdatasync",
+                          "-e", "inject=fsync,fdatasync:delay_enter=300000",
+                          DOOR_BINARY, self.cfg],
+                         cwd=self.door, program=STRACE,
+                         env={"LEXIDOOR_COM1": f"listen:127.0.0.1:{port}"})
+        local.start()
+        self.addCleanup(local.close)
+        caller = RemoteCaller.connect(port, timeout=20)
+        self.addCleanup(caller.hang_up)
+        to_menu(caller)
+        caller.send("J")
+        caller.wait_for("What game # would you like to join? [Q to Quit]")
+        caller.send("1")
+        caller.wait_for("Your Vote [Y/N]?")
+
+        def fsyncs():
+            with open(trace) as f:
+                return f.read().count("fsync(")
+
+        before = fsyncs()
+        caller.send("Y")  # the join is saved
+        deadline = time.monotonic() + 20
+        while fsyncs() == before:  # strace writes the call's name as it starts
+            self.assertLess(time.monotonic(), deadline, "the save never began")
+            time.sleep(0.01)
+        caller.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        caller.hang_up()
+        self.assertEqual(local.wait_exit(10), 0)
+        self.assertIn("Loss of Carrier (Com1) Detected!", local.text())
+
+    def test_a_door_sys_of_com0_is_a_remote_call_on_the_named_line(self):
+        # As Unix BBS packages write it for a door that serves its caller itself.
+        door_sys = ["COM0:", "38400"] + ["x"] * 7 + ["ANN LEE", "SPRINGFIELD, IL"] + \
+            ["x"] * 7 + ["45", "GR"]
+        with open(os.path.join(self.door, "Door.Sys"), "w", newline="") as f:
+            f.write("\r\n".join(door_sys) + "\r\n")
+        port = free_port()
+        local = DoorTerm(["--dropfile", os.path.join(self.door, "Door.Sys"), self.cfg],
+                         cwd=self.door, env={"LEXIDOOR_COM1": f"listen:127.0.0.1:{port}"})
+        local.start()
+        self.addCleanup(local.close)
+        caller = RemoteCaller.connect(port)
+        self.addCleanup(caller.hang_up)
+        to_menu(caller)
+        local.wait_for("Ann Lee")  # the status line names the caller
+        caller.hang_up()
+        self.assert_carrier_lost(local)
+
+    @unittest.skipUnless(STRACE, "strace is not installed or may not trace here")
+    def test_every_tcp_line_sends_without_delay_and_each_burst_whole(self):
+        # TCP_NODELAY on the caller's socket, however it came, so that a screen's last packet
+        # is not held for the caller's delayed ACK; and the opening screen, one burst, in one
+        # send, not in 512-byte pieces.
+        send = re.compile(r"sendto\((\d+), .*, (\d+), [A-Z_|]+, NULL, 0\) = (\d+)$")
+        nodelay = re.compile(r"setsockopt\((\d+), SOL_TCP, TCP_NODELAY, \[1\], 4\) = 0$")
+        for kind in ("fd", "stdio", "listen", "connect"):
+            with self.subTest(kind=kind):
+                os.makedirs(os.path.join(self.tmp, kind))
+                door = make_door_dir(os.path.join(self.tmp, kind), config={12: "NO"},
+                                     files={"Dorinfo1.Def": dorinfo()})
+                opening = os.path.getsize(os.path.join(door, "openscr.ans"))  # the shipped one
+                trace = os.path.join(self.tmp, kind + ".trace")
+                listener = socket.create_server(("127.0.0.1", 0))
+                self.addCleanup(listener.close)
+                ours = theirs = None
+                line, stdio, pass_fds = None, None, ()
+                if kind in ("fd", "stdio"):
+                    ours = socket.create_connection(listener.getsockname())
+                    theirs, _ = listener.accept()
+                    self.addCleanup(theirs.close)
+                    if kind == "fd":
+                        line, pass_fds = f"fd:{theirs.fileno()}", (theirs.fileno(),)
+                    else:
+                        line, stdio = "stdio", theirs
+                elif kind == "listen":
+                    port = free_port()
+                    line = f"listen:127.0.0.1:{port}"
+                else:
+                    line = f"connect:127.0.0.1:{listener.getsockname()[1]}"
+                door_proc = subprocess.Popen(
+                    [STRACE, "-f", "-qq", "-o", trace, "-e", "trace=setsockopt,sendto",
+                     DOOR_BINARY, os.path.join(door, CONFIG_NAME)],
+                    cwd=door, env=dict(os.environ, LEXIDOOR_COM1=line),
+                    stdin=stdio or subprocess.DEVNULL, stdout=stdio or subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL, pass_fds=pass_fds, start_new_session=True)
+                self.addCleanup(lambda p=door_proc: p.poll() is None and p.kill())
+                if kind == "listen":
+                    caller = RemoteCaller.connect(port, timeout=20)
+                else:
+                    if kind == "connect":
+                        listener.settimeout(20)
+                        ours, _ = listener.accept()
+                    ours.setblocking(False)
+                    caller = RemoteCaller(ours)
+                self.addCleanup(caller.hang_up)
+                to_menu(caller)
+                caller.hang_up()
+                self.assertEqual(door_proc.wait(timeout=20), 0)
+                with open(trace) as f:
+                    calls = [c.split(" ", 1)[1].strip() for c in f if " " in c]
+                quick = {int(m.group(1)) for m in map(nodelay.match, calls) if m}
+                sends = [m for m in map(send.match, calls) if m]
+                self.assertTrue(sends, "the door sent nothing")
+                self.assertIn(int(sends[0].group(1)), quick, "no TCP_NODELAY on the line")
+                self.assertGreaterEqual(int(sends[0].group(3)), opening, sends[0].group(0)[-60:])
 
     def test_inherited_socket_is_the_line(self):
         ours, theirs = socket.socketpair()

@@ -13,6 +13,7 @@
 #include "session/config.h"
 #include "session/console.h"
 #include "session/menu.h"
+#include "session/screenmodel.h"
 #include "session/session.h"
 #include "session/textutil.h"
 #include "sessionfixture.h"
@@ -379,4 +380,60 @@ TEST_F(RemoteTest, WaitForRoomToSendEndsWhenTheMinutesRunOut) {
   EXPECT_GT(waited, 29u * 1000);  // 59.5 minutes count as 60
   EXPECT_LT(waited, 91u * 1000);
   EXPECT_EQ(DoorSession.MinutesRemaining, 0);
+}
+
+// A sysop's screen that lost output draws again whole at the next key wait: fed to a terminal
+// left in any state (here mid-sequence, with old text), the bytes leave it showing every cell
+// of the caller's screen, with the status line on rows 24 and 25 when the caller's screen
+// leaves them free, and nothing when no output was lost.
+TEST_F(RemoteTest, LocalScreenThatLostOutputIsDrawnAgainWholeAtTheNextKeyWait) {
+  struct Case {
+    const char* callerScreen;
+    bool lost;
+    bool statusLine;
+  };
+  const Case cases[] = {
+      {"\x1b[2J\x1b[H\x1b[1;33mScores\r\n\x1b[0;44m  blue  \x1b[0m\x1b[10;5HYour Command? ", true,
+       true},
+      {"\x1b[2J\x1b[25;1H\x1b[7mBottom row prompt: ", true, false},
+      {"\x1b[2J\x1b[HAnything", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.callerScreen);
+    Open();
+    SendText(Port, true, c.callerScreen);
+    TakeLineOutput(Port);
+    TakeConsoleOutput();
+    if (c.lost) platform::testing::DropLocalOutput();
+    FeedLine(Port, "x");
+    EXPECT_EQ(GetKey(Port, false), 'x');
+    const std::string repaint = TakeConsoleOutput();
+    EXPECT_EQ(TakeLineOutput(Port), "") << "the caller gets nothing of it";
+    if (!c.lost) {
+      EXPECT_EQ(repaint, "");
+      CloseComPort(Port);
+      continue;
+    }
+    ScreenModel sysop;
+    FeedScreen(sysop, "\x1b[2J\x1b[HStale text everywhere \x1b[31;4");  // cut off mid-sequence
+    FeedScreen(sysop, repaint);
+    for (int row = 1; row <= ScreenRows - 2; ++row)
+      for (int column = 1; column <= ScreenColumns; ++column)
+        EXPECT_EQ(sysop.Cells[row - 1][column - 1].Character,
+                  CallerScreen.Cells[row - 1][column - 1].Character)
+            << row << "," << column;
+    EXPECT_EQ(sysop.Cells[1][2].Attributes, CallerScreen.Cells[1][2].Attributes);
+    EXPECT_EQ(sysop.Cells[0][0].Attributes, CallerScreen.Cells[0][0].Attributes);
+    std::string row24;
+    for (const ScreenCell& cell : sysop.Cells[23]) row24 += static_cast<char>(cell.Character);
+    EXPECT_EQ(row24.find("Ann Lee") != std::string::npos, c.statusLine) << row24;
+    if (!c.statusLine) {
+      std::string row25;
+      for (const ScreenCell& cell : sysop.Cells[24]) row25 += static_cast<char>(cell.Character);
+      EXPECT_EQ(row25.substr(0, 19), "Bottom row prompt: ");
+    }
+    EXPECT_EQ(sysop.Row, CallerScreen.Row);
+    EXPECT_EQ(sysop.Column, CallerScreen.Column);
+    CloseComPort(Port);
+  }
 }
