@@ -101,6 +101,7 @@ void Discard() {
     TurnTaken = true;
     session::BeginScreenUpdate();
     DrawRack(store::PlayerPosition);
+    DrawBagCount();  // the discarded tiles are in the bag already
     session::EndScreenUpdate();
     store::AddHistoryCode('#');
   }

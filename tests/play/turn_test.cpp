@@ -68,6 +68,24 @@ TEST_F(PlayTest, PassIsRecordedAndTheTurnMovesOn) {
   EXPECT_FALSE(store::GameIndex[1].LastPlayed[1].empty());
 }
 
+TEST_F(PlayTest, BagCountOnTheScreenTakesTheDiscardedTilesAtOnce) {
+  struct Case { const char* what; const char* keys; const char* count; };
+  const Case cases[] = {
+      {"whole hand", "DH", "27"},       // 20 in the bag and the 7 of the rack
+      {"two letters", "DLCA\r", "22"},
+      {"none chosen", "DL\r", "20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    Save();
+    // Q ends the turn without drawing the screen again.
+    Type(std::string("1") + c.keys + "Q");
+    play::PlayYourHand();
+    EXPECT_EQ(ConsoleScreen().At(13, 71, 3), std::string(c.count) + " ");
+  }
+}
+
 TEST_F(PlayTest, SeatedPlayerOutOfTurnMayOnlyLookAndConcede) {
   store::GameIndex[1].CurrentPlayer = "Bob Ray";
   Save();
