@@ -159,7 +159,10 @@ bool CarrierPresent(int port) {
 
 uint8_t GetKey(int port, bool /*echo*/) {
   SendComposedSoFar();  // the caller sees the screen before being asked for a key
-  DoorSession.IdleSince = SecondsSinceMidnight();
+  // The idle time counts from the first wait after the caller's last key: a wait that ended
+  // without one leaves the count running for the next.
+  if (!DoorSession.IdleWaitUnanswered) DoorSession.IdleSince = SecondsSinceMidnight();
+  DoorSession.IdleWaitUnanswered = false;
   if (DoorSession.LocalMode) {
     DoorSession.MinutesRemaining = MinutesLeft(DoorSession.SessionStart, DoorSession.MinutesAllowed);
     return platform::ReadKey();
@@ -177,6 +180,7 @@ uint8_t GetKey(int port, bool /*echo*/) {
   }
   if (!localKey && carrier && DoorSession.MinutesRemaining > 0) return received;
   if (localKey) return platform::ReadKey();
+  DoorSession.IdleWaitUnanswered = true;
   return 0;
 }
 
