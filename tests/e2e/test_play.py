@@ -293,15 +293,28 @@ class PlayDoorTest(DoorPlayers):
                              ["C ", "A ", "T "])
             # CAT (3 + 1 + 1) x 2 = 10, and Bo's Q and Z (20) go over to Ann.
             self.assertEqual(door.row(5)[50:], "Ann Lee" + " " * 14 + "30")
+            self.assertEqual(door.row(22), "This game has been completed!")
+            with open(os.path.join(door_dir, "GameFil.1"), "rb") as f:
+                ended = f.read()
+            # The game is over: undo and pass are refused, and Q saves nothing more.
+            for key in "US":
+                door.send(key)
+                door.wait_for("Sorry, This game has been completed!")
+                door.send(" ")
+                door.wait_for("min Remain) Your Command?")
             door.send("Q")
             door.wait_for("Your Command?")
             door.send("Q")
             self.assertEqual(door.wait_exit(15), 1)
+        with open(os.path.join(door_dir, "GameFil.1"), "rb") as f:
+            self.assertEqual(f.read(), ended)
         game = game_file(door_dir, 1)
         self.assertEqual([(p["name"], p["score"]) for p in game["players"][:2]],
                          [("Ann Lee", 30), ("Bo Chan", -20)])
         self.assertEqual(game["history"][0], {"play": 1, "word": "CAT", "points": 10,
                                               "name": "Ann Lee"})
+        self.assertEqual(game["history"][1]["word"], "")
+        self.assertEqual(game["play_number"], 1)
         self.assertEqual(index_record(door_dir, 1)["completed"], 1)
         with open(os.path.join(door_dir, "Winners.Blt"), "rb") as f:
             self.assertEqual(f.read().split(b"\r\n")[6], b"Ann Lee".ljust(31) + b"30")
