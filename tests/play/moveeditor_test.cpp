@@ -141,7 +141,7 @@ TEST_F(PlayTest, PlayingOutTheRackEarnsTheBonusOnlyWithSevenInTheBag) {
 
 TEST_F(PlayTest, EmptyingAShortRackEarnsNoBonusHoweverFullTheBag) {
   // The bag ran out at Ann's last refill and a player's leaving filled it again: Ann holds
-  // only C, A and T and lays them all, with 20 tiles in the bag.
+  // only C, A and T and lays them all, with 8 tiles in the bag.
   struct Case {
     const char* rack;
     const char* keys;

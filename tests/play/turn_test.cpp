@@ -46,7 +46,7 @@ TEST_F(PlayTest, AcceptedPlayIsSavedWhenTheCallerLeaves) {
   EXPECT_EQ(store::Board[8][9].Letter, "A");
   EXPECT_EQ(store::Board[8][9].PlacedBy, 0);
   EXPECT_EQ(RackText(1), "AAASXYZ");  // refilled from a bag of A's
-  EXPECT_EQ(store::Bag.size(), 17u);
+  EXPECT_EQ(store::Bag.size(), 5u);
   EXPECT_EQ(store::GameIndex[1].CurrentPlayer, "Bob Ray");
   EXPECT_EQ(store::PlayNumber, 2);
   EXPECT_EQ(store::History[1].Word, "CAT");
@@ -71,9 +71,9 @@ TEST_F(PlayTest, PassIsRecordedAndTheTurnMovesOn) {
 TEST_F(PlayTest, BagCountOnTheScreenTakesTheDiscardedTilesAtOnce) {
   struct Case { const char* what; const char* keys; const char* count; };
   const Case cases[] = {
-      {"whole hand", "DH", "27"},       // 20 in the bag and the 7 of the rack
-      {"two letters", "DLCA\r", "22"},
-      {"none chosen", "DL\r", "20"},
+      {"whole hand", "DH", "15"},       // 8 in the bag and the 7 of the rack
+      {"two letters", "DLCA\r", "10"},
+      {"none chosen", "DL\r", "8 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -82,7 +82,7 @@ TEST_F(PlayTest, BagCountOnTheScreenTakesTheDiscardedTilesAtOnce) {
     // Q ends the turn without drawing the screen again.
     Type(std::string("1") + c.keys + "Q");
     play::PlayYourHand();
-    EXPECT_EQ(ConsoleScreen().At(13, 71, 3), std::string(c.count) + " ");
+    EXPECT_EQ(ConsoleScreen().At(13, 71, 2), c.count);
   }
 }
 
@@ -203,7 +203,7 @@ TEST_F(PlayTest, VotesBeforeTheStart) {
 }
 
 TEST_F(PlayTest, F10AtTheConsoleStartsChatAndATypedDStaysTheDiscard) {
-  store::Bag = "EEEEEE";  // so that D answers at once with its refusal
+  store::Bag = "AAAAAA";  // so that D answers at once with its refusal
   Save();
   // F10 (0, 68), ESC to end the chat, then D typed, a key for its message, and Q.
   Type(std::string("1") + '\0' + "D" + "\x1b" + "D" + "x" + "Q");
