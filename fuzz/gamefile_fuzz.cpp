@@ -10,7 +10,6 @@
 
 #include "platform/testing.h"
 #include "play/scoring.h"
-#include "play/turn.h"
 #include "play/validation.h"
 #include "session/config.h"
 #include "session/session.h"

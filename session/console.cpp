@@ -34,8 +34,8 @@ constexpr int SequencePassMs = 10;
 constexpr int TypeAheadPasses = 64;  // poll steps that may bring in more typed-ahead bytes
 
 // A wait for the caller to take output (XOFF held, CTS low, a peer that does not read) ends as
-// a wait for a key does: at the idle time-out, counted from the last key wait, or when the
-// minutes run out. After that the call's time is up and no output waits again.
+// a wait for a key does: at the idle time-out, counted from the first key wait after the
+// caller's last key, or when the minutes run out. After that the call's time is up and no output waits again.
 bool OutputWaitOver() {
   if (!DoorSession.OutputStalled &&
       MinutesLeft(DoorSession.SessionStart, DoorSession.MinutesAllowed) == 0)
