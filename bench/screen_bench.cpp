@@ -24,6 +24,7 @@
 #include "session/textutil.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
+#include "store/tiles.h"
 
 namespace {
 
@@ -85,7 +86,11 @@ void NewCall(bool colour, bool whole) {
     store::Players[1].Rack[slot] = rack.substr(slot - 1, 1);
     store::Players[2].Rack[slot] = "E";
   }
-  store::Bag = "AEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEIOUAEI";
+  // The bag holds the rest of the set: a game file that does not hold all 100 tiles is refused.
+  store::Bag = store::TileDistribution;
+  for (int p = 1; p <= 2; ++p)
+    for (int slot = 1; slot <= store::RackSize; ++slot)
+      store::Bag.erase(store::Bag.find(store::Players[p].Rack[slot]), 1);
   store::SaveGame(1);
   platform::testing::TakeLineOutput(Port);
 }

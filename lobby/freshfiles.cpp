@@ -67,13 +67,15 @@ bool SameAsLoaded() {
 }
 
 // Under the lock, with the index just read: false (lock let go, caller told) when the game is
-// damaged, listed in the index while its file is gone. Loaded, it would be an empty game that
-// a save writes over the index's players; only the sysop's K, which loads nothing, clears it.
+// damaged, listed in the index while its file is gone, or its file holding what no game can.
+// Loaded, the one would be an empty game that a save writes over the index's players, the
+// other a game played as it was made; only the sysop's K, which loads nothing, clears it.
 bool GameCanBeOpened(int game) {
   if (store::GameFileLoadable(game)) return true;
   platform::UnlockDoorFiles();
-  const std::string text =
-      "Game #" + std::to_string(game) + " cannot be opened: its game file is missing!";
+  const bool there = platform::FileExists(store::GameFileName(game));
+  const std::string text = "Game #" + std::to_string(game) + " cannot be opened: its game file is " +
+                           (there ? "damaged!" : "missing!");
   Tell(text.c_str());
   return false;
 }

@@ -108,7 +108,8 @@ void GetTime(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundr
 void Delay(unsigned milliseconds);
 
 // ---- Random numbers -----------------------------------------------------------------------
-// Seeded from the time of day, or from LEXIDOOR_SEED when it is set, so a game can be replayed.
+// Seeded from the system's random source, or from LEXIDOOR_SEED when it is set, so a game can
+// be replayed.
 void Randomize();
 int Random(int range);  // 0 .. range-1; 0 when range <= 0
 

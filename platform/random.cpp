@@ -1,6 +1,7 @@
-// The random generator: a 32-bit linear congruential sequence, seeded from the time of day or,
-// for replaying a game, from LEXIDOOR_SEED on the first Randomize only, so that later calls go
-// on with the same sequence and each turn still draws differently.
+// The random generator: a 32-bit linear congruential sequence, seeded from the system's random
+// source or, for replaying a game, from LEXIDOOR_SEED on the first Randomize only, so that
+// later calls go on with the same sequence and each turn still draws differently. The time of
+// day would let a player who knows when a draw happens replay it.
 #include "platform/random.h"
 
 #include <cstdlib>
@@ -42,9 +43,7 @@ void Randomize() {
     seedFixed = true;
     return;
   }
-  uint16_t hour, minute, second, hundredths;
-  GetTime(hour, minute, second, hundredths);
-  seed = ((static_cast<uint32_t>(hour) * 60 + minute) * 60 + second) * 100 + hundredths;
+  seed = SystemRandomSeed();
 }
 
 int Random(int range) {

@@ -50,6 +50,8 @@ uint32_t ClockMillisecondsSinceMidnight();
 
 // Seeds the generator as LEXIDOOR_SEED does: Randomize then keeps the sequence going.
 void SetRandomSeed(uint32_t seed);
+// What the system's random source gives Randomize from now on (Reset makes it 0).
+void SetSystemRandom(uint32_t value);
 
 // Local keys read, and writes to the local screen made, while the door files were locked (the
 // door must never wait so, nor send to a caller whose flow control could hold it there).

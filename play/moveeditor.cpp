@@ -140,12 +140,26 @@ bool RackEmpty(const store::GamePlayer& player) {
   return true;
 }
 
-// Credits an accepted play: the bonus, the word points validation left in PointsTally, the
-// premiums used up, and the end of the game when bag and rack are both empty.
+// The tiles the mover put down in this play: an emptied rack may have held fewer than seven
+// (the bag ran short at its last refill and a player's leaving filled it again).
+int TilesLaid() {
+  int laid = 0;
+  for (int r = 1; r <= store::BoardSize; ++r) {
+    for (int c = 1; c <= store::BoardSize; ++c) {
+      const store::BoardSquare& square = store::Board[r][c];
+      if (!square.Letter.empty() && square.PlacedBy == store::PlayerPosition) ++laid;
+    }
+  }
+  return laid;
+}
+
+// Credits an accepted play: the bonus for all seven tiles laid, the word points validation
+// left in PointsTally, the premiums used up, and the end of the game when bag and rack are
+// both empty.
 void CloseAcceptedPlay() {
   store::GamePlayer& player = store::Players[store::PlayerPosition];
   const bool rackEmpty = RackEmpty(player);
-  if (rackEmpty && store::Bag.size() >= static_cast<std::size_t>(store::RackSize)) {
+  if (TilesLaid() == store::RackSize && store::Bag.size() >= static_cast<std::size_t>(store::RackSize)) {
     player.Score = static_cast<int16_t>(player.Score + BonusPoints);
     ++store::BonusCount;
     store::AddHistoryCode('%');

@@ -34,6 +34,7 @@ namespace {
 bool VisitLost = false;
 
 constexpr uint8_t ChatScanCode = 68;  // F10 at the local console
+constexpr const char* CompletedText = "This game has been completed!";
 constexpr uint8_t EscapeKey = 27;
 constexpr std::size_t LastPlayedWidth = 20;
 
@@ -101,6 +102,7 @@ void Discard() {
     TurnTaken = true;
     session::BeginScreenUpdate();
     DrawRack(store::PlayerPosition);
+    DrawBagCount();  // the discarded tiles are in the bag already
     session::EndScreenUpdate();
     store::AddHistoryCode('#');
   }
@@ -185,8 +187,19 @@ void Undo() {
   RedrawChanges();
 }
 
+// A move once the game has ended: the game was saved with its ending play, and nothing may
+// be added to it, nor taken back.
+bool IsMove(uint8_t key) {
+  return key == 'C' || key == 'D' || key == 'P' || key == 'S' || key == 'U';
+}
+
 // Runs one command; true when the visit ends.
 bool RunCommand(uint8_t key, char gameDigit) {
+  if (store::GameCompleted && IsMove(key)) {
+    Apologise(std::string("Sorry, ") + CompletedText + "  ");
+    MessageLine();
+    return false;
+  }
   switch (key) {
     case 'C':
       // A concession that the game's change on another line refused ends the visit too.
@@ -208,7 +221,7 @@ bool RunCommand(uint8_t key, char gameDigit) {
       return false;
     case 'U': Undo(); return false;
     case 'Q':
-      if (TurnTaken) EndTurn();
+      if (TurnTaken && !store::GameCompleted) EndTurn();
       return true;
     default: return false;
   }
@@ -230,6 +243,11 @@ void CommandLoop(char gameDigit) {
     if (!Game().Started) {
       MessageLine();
       Send("Note: This game has not been Started yet!");
+    } else if (store::GameCompleted) {
+      MessageLine();
+      if (Ansi()) Send("\x1b[1m\x1b[32m");
+      Send(CompletedText);
+      Send(session::ColourReset);
     }
     Prompt();
     uint8_t key = 0;
@@ -293,11 +311,15 @@ void FinishPlayedOutGame() {
     VisitLost = true;
     return;
   }
+  // This save is the last of the game: Q saves nothing more, so the turn is dated here.
+  store::GameIndexRecord& game = Game();
+  game.Passed[store::PlayerPosition] = false;
+  game.LastPlayed[store::PlayerPosition] = session::CutText(session::DateTimeText(), LastPlayedWidth);
   lobby::ApplyFinalScores(store::PlayerPosition);  // the mover went out
   session::DoorSession.GamesChanged = true;
   store::SaveGame(store::SelectedGame);
   lobby::RecordHighScorer();
-  // The finished game on disk is now the one this visit goes on with (Q saves it once more).
+  // The finished game on disk is now the one this visit shows; every move is refused on it.
   lobby::RememberLoadedGame(store::SelectedGame);
   lobby::EndChange();
 }
@@ -330,7 +352,7 @@ void PlayYourHand() {
     if (store::GameCompleted) {
       MessageLine();
       if (Ansi()) Send("\x1b[1m\x1b[32m");
-      session::SendLine(Port(), Echo(), "This game has been completed!");
+      session::SendLine(Port(), Echo(), CompletedText);
       session::DiscardTypeAhead(Port());
       session::PressAnyKey(Port(), Echo());
     } else {

@@ -21,8 +21,9 @@ void ClearPlacedBy();
 // Ends the turn of the caller: dates it, refills the rack, passes the turn and saves the game,
 // unless the game on disk is no longer the one loaded at P (the caller is told; nothing saved).
 void EndTurn();
-// The end of a game whose bag and rack a play emptied: final scores, the save and the winner's
-// line, under the same condition as EndTurn.
+// The end of a game whose bag and rack a play emptied: the turn dated, final scores, the save
+// and the winner's line, under the same condition as EndTurn. That save is the game's last:
+// the game screen then refuses every move, and Q leaves it without saving.
 void FinishPlayedOutGame();
 
 }  // namespace play

@@ -34,8 +34,8 @@ constexpr int SequencePassMs = 10;
 constexpr int TypeAheadPasses = 64;  // poll steps that may bring in more typed-ahead bytes
 
 // A wait for the caller to take output (XOFF held, CTS low, a peer that does not read) ends as
-// a wait for a key does: at the idle time-out, counted from the last key wait, or when the
-// minutes run out. After that the call's time is up and no output waits again.
+// a wait for a key does: at the idle time-out, counted from the first key wait after the
+// caller's last key, or when the minutes run out. After that the call's time is up and no output waits again.
 bool OutputWaitOver() {
   if (!DoorSession.OutputStalled &&
       MinutesLeft(DoorSession.SessionStart, DoorSession.MinutesAllowed) == 0)
@@ -169,7 +169,10 @@ bool CarrierPresent(int port) {
 
 uint8_t GetKey(int port, bool /*echo*/) {
   SendComposedSoFar();  // the caller sees the screen before being asked for a key
-  DoorSession.IdleSince = SecondsSinceMidnight();
+  // The idle time counts from the first wait after the caller's last key: a wait that ended
+  // without one leaves the count running for the next.
+  if (!DoorSession.IdleWaitUnanswered) DoorSession.IdleSince = SecondsSinceMidnight();
+  DoorSession.IdleWaitUnanswered = false;
   if (DoorSession.LocalMode) {
     DoorSession.MinutesRemaining = MinutesLeft(DoorSession.SessionStart, DoorSession.MinutesAllowed);
     return platform::ReadKey();
@@ -188,6 +191,7 @@ uint8_t GetKey(int port, bool /*echo*/) {
   }
   if (!localKey && carrier && DoorSession.MinutesRemaining > 0) return received;
   if (localKey) return platform::ReadKey();
+  DoorSession.IdleWaitUnanswered = true;
   return 0;
 }
 

@@ -24,6 +24,9 @@ struct DoorSessionRecord {
   int32_t SessionStart = 0;    // seconds since midnight
   int16_t MinutesRemaining = 0;
   int32_t IdleSince = 0;       // seconds since midnight
+  // The last key wait ended without a key (the idle time-out, the minutes, the carrier): the
+  // idle time goes on from IdleSince, so that pauses which follow do not each wait it out anew.
+  bool IdleWaitUnanswered = false;
   bool GamesChanged = false;
   // The caller stopped taking output for longer than the idle time-out (or past the end of his
   // minutes): the time is up for the rest of the call, so nothing waits on him again.

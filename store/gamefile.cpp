@@ -2,6 +2,8 @@
 // its premium squares, whole-record loads and saves, and the code entries of the history.
 #include "store/gamefile.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/doorfiles.h"
@@ -126,6 +128,177 @@ PlayRecord DecodePlay(const uint8_t* at) {
 
 bool IsGameNumber(int game) { return game >= 1 && game <= GameCount; }
 
+// ---- What a game can hold -----------------------------------------------------------------
+// A file that holds anything else was damaged or made by hand: it is refused whole, never
+// played, since its factors, flags and letters would reach the scoring and the screens.
+
+struct Premium {
+  int16_t LetterFactor = 1;
+  bool DoubleWord = false;
+  bool TripleWord = false;
+};
+
+// The premiums of an unused board, square by square, as NewGameState lays them.
+struct PremiumLayout {
+  Premium At[BoardSize + 1][BoardSize + 1];
+  PremiumLayout() {
+    for (Cell cell : TripleWordSquares) At[cell.Row][cell.Col].TripleWord = true;
+    for (Cell cell : DoubleWordSquares) At[cell.Row][cell.Col].DoubleWord = true;
+    for (Cell cell : TripleLetterSquares) At[cell.Row][cell.Col].LetterFactor = 3;
+    for (Cell cell : DoubleLetterSquares) At[cell.Row][cell.Col].LetterFactor = 2;
+  }
+};
+
+const PremiumLayout& Layout() {
+  static const PremiumLayout layout;
+  return layout;
+}
+
+constexpr int MaxLetterValue = 10;
+constexpr int MaxLetterFactor = 3;
+// Three triple-word squares are the most that one line of the board holds.
+constexpr int MaxWordFactor = 27;
+// No word of the board can score more: every letter worth the most, on a triple letter.
+constexpr int MaxWordPoints = BoardSize * MaxLetterValue * MaxLetterFactor * MaxWordFactor;
+static_assert(MaxWordPoints <= INT16_MAX);
+
+bool IsLetter(uint8_t c) { return c >= 'A' && c <= 'Z'; }
+bool IsTile(uint8_t c) { return IsLetter(c) || c == '?'; }
+
+// A string field of capacity 1 (a square's letter, a rack slot): empty, or one character that
+// passes the test. The character itself, or 0 when empty; -1 when the field cannot be.
+template <typename Test>
+int OneCharacter(const uint8_t* at, Test test) {
+  if (at[0] > 1) return -1;
+  if (at[0] == 0) return 0;
+  return test(at[1]) ? at[1] : -1;
+}
+
+// The most a player can lose at the end: the value of the seven costliest tiles of the set,
+// left on the rack when another player goes out.
+int MostValueOnARack() {
+  std::string tiles = TileDistribution;
+  int values[128] = {};
+  int count = 0;
+  for (char t : tiles) values[count++] = std::stoi(LetterValue(std::string(1, t)));
+  std::sort(values, values + count, [](int a, int b) { return a > b; });
+  int most = 0;
+  for (int i = 0; i < RackSize; ++i) most += values[i];
+  return most;
+}
+
+bool SquaresHoldAGame(const uint8_t* bytes, int players, bool completed, int tally[256],
+                      int& tilesOnBoard) {
+  for (int r = 1; r <= BoardSize; ++r) {
+    for (int c = 1; c <= BoardSize; ++c) {
+      const uint8_t* at = bytes + SquareAt(r, c);
+      const int letter = OneCharacter(at, IsLetter);
+      const int16_t factor = GetInt16(at + 2);
+      const int16_t saved = GetInt16(at + 4);
+      const int16_t placedBy = GetInt16(at + 6);
+      const bool doubleWord = at[8] != 0, tripleWord = at[9] != 0;
+      if (letter < 0 || saved < 1 || saved > MaxLetterFactor) return false;
+      if (letter == 0) {
+        // An empty square keeps its premiums until a tile of a finished turn covers it.
+        const Premium& premium = Layout().At[r][c];
+        if (factor != premium.LetterFactor || doubleWord != premium.DoubleWord ||
+            tripleWord != premium.TripleWord || placedBy != 0)
+          return false;
+        continue;
+      }
+      // A covered square's premiums are used up: 1, or 0 under a blank.
+      if ((factor != 0 && factor != 1) || doubleWord || tripleWord) return false;
+      // Marks of the turn's tiles are kept only by the game that play ended.
+      if (placedBy < 0 || placedBy > players || (placedBy != 0 && !completed)) return false;
+      ++tally[factor == 0 ? '?' : letter];
+      ++tilesOnBoard;
+    }
+  }
+  return true;
+}
+
+bool PlayersHoldAGame(const uint8_t* bytes, int players, int tally[256]) {
+  static const int lowestScore = -MostValueOnARack();
+  for (int k = 1; k <= players; ++k) {
+    const uint8_t* at = bytes + PlayerAt(k);
+    if (GetInt16(at + 26) < lowestScore) return false;
+    for (int s = 1; s <= RackSize; ++s) {
+      const int tile = OneCharacter(at + 28 + (s - 1) * 2, IsTile);
+      if (tile < 0) return false;
+      if (tile != 0) ++tally[tile];
+    }
+  }
+  return true;
+}
+
+// A word's position keys: the square after its last letter (16 past the edge) along its line,
+// and the square that ended the scan.
+bool KeysFitAWord(const PlayRecord& play) {
+  const int length = static_cast<int>(play.Word.size());
+  const auto onBoard = [](int n) { return n >= 1 && n <= BoardSize; };
+  const auto after = [&](int n) { return n - length >= 1 && n <= BoardSize + 1; };
+  const bool down = play.KeyCol == play.KeyEndCol && onBoard(play.KeyCol) && after(play.KeyRow) &&
+                    onBoard(play.KeyEndRow);
+  const bool across = play.KeyRow == play.KeyEndRow && onBoard(play.KeyRow) && after(play.KeyCol) &&
+                      onBoard(play.KeyEndCol);
+  return down || across;
+}
+
+bool HistoryHoldsAGame(const uint8_t* bytes, int& bonuses) {
+  bool ended = false;
+  for (int i = 1; i <= HistorySize; ++i) {
+    const uint8_t* at = bytes + PlayAt(i);
+    if (at[1] > WordWidth) return false;
+    const PlayRecord play = DecodePlay(at);
+    if (play.Word.empty()) {
+      ended = true;  // the history has no gaps: what follows is unused
+      continue;
+    }
+    if (ended) return false;
+    if (play.Word.size() == 1) {
+      const bool code = std::string("$#%^").find(play.Word[0]) != std::string::npos;
+      if (!code || play.Points != 0 || play.KeyRow != 0 || play.KeyEndRow != 0 ||
+          play.KeyCol != 0 || play.KeyEndCol != 0)
+        return false;
+      if (play.Word[0] == '%') ++bonuses;
+      continue;
+    }
+    for (char c : play.Word)
+      if (!IsLetter(static_cast<uint8_t>(c))) return false;
+    if (play.Points < 0 || play.Points > MaxWordPoints || !KeysFitAWord(play)) return false;
+  }
+  return true;
+}
+
+// The record's PointsTally is not checked: it is worked out afresh by every play before it is
+// read, and only written back.
+bool RecordHoldsAGame(const std::string& contents, bool completed) {
+  if (contents.size() != GameFileRecordSize) return false;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(contents.data());
+  const int16_t players = GetInt16(bytes + PlayerCountAt);
+  if (players < 0 || players > MaxPlayers) return false;
+  if (GetInt16(bytes + PlayNumberAt) < 1) return false;
+  int tally[256] = {};
+  int tilesOnBoard = 0;
+  if (!SquaresHoldAGame(bytes, players, completed, tally, tilesOnBoard)) return false;
+  if (!PlayersHoldAGame(bytes, players, tally)) return false;
+  if (bytes[BagAt] > BagWidth) return false;
+  for (std::size_t i = 1; i <= bytes[BagAt]; ++i) {
+    if (!IsTile(bytes[BagAt + i])) return false;
+    ++tally[bytes[BagAt + i]];
+  }
+  // Every tile of the set is in one place, on the board, in a rack or in the bag.
+  int set[256] = {};
+  for (const char* t = TileDistribution; *t != '\0'; ++t) ++set[static_cast<uint8_t>(*t)];
+  for (int t = 0; t < 256; ++t)
+    if (tally[t] != set[t]) return false;
+  int bonuses = 0;
+  if (!HistoryHoldsAGame(bytes, bonuses)) return false;
+  // Each bonus is recorded, unless the history was full, and was paid for tiles now on the board.
+  const int16_t bonusCount = GetInt16(bytes + BonusCountAt);
+  return bonusCount >= bonuses && bonusCount <= tilesOnBoard;
+}
+
 }  // namespace
 
 std::string GameFileName(int game) { return "GameFil." + std::to_string(game); }
@@ -157,11 +330,11 @@ void LoadGame(int game) {
   // for empty and saved over.
   if (rc == platform::ErrFileNotFound) return;
   if (rc != 0) platform::RunError(rc);
-  if (contents.size() < GameFileRecordSize) platform::RunError(platform::ErrDiskRead);
+  // The commands refuse a damaged game before they load it (GameFileLoadable); one met here
+  // all the same stops the door rather than be played.
+  if (!RecordHoldsAGame(contents, GameIndex[game].Completed)) platform::RunError(platform::ErrDiskRead);
   const auto* bytes = reinterpret_cast<const uint8_t*>(contents.data());
-  int16_t count = GetInt16(bytes + PlayerCountAt);
-  // No game has more than four seats; a larger or negative count is a damaged file.
-  if (count < 0 || count > MaxPlayers) platform::RunError(platform::ErrDiskRead);
+  const int16_t count = GetInt16(bytes + PlayerCountAt);
 
   GameCompleted = GameIndex[game].Completed;
   PlayerCount = count;
@@ -177,7 +350,11 @@ void LoadGame(int game) {
 
 bool GameFileLoadable(int game) {
   if (!IsGameNumber(game)) return false;
-  return IsEmptySlot(game) || platform::FileExists(GameFileName(game));
+  std::string contents;
+  const int rc = platform::ReadWholeFile(GameFileName(game), contents);
+  if (rc == platform::ErrFileNotFound) return IsEmptySlot(game);
+  if (rc != 0) platform::RunError(rc);  // as LoadGame: an unreadable game is no empty one
+  return RecordHoldsAGame(contents, GameIndex[game].Completed);
 }
 
 namespace {

@@ -59,8 +59,10 @@ std::string GameFileName(int game);  // "GameFil." + n
 void NewGameState();
 void LoadGame(int game);
 // False for a damaged game: the index tells of a game in the slot (a seated name, its start
-// or its end) but the game's file is gone. Loaded, it would read as an empty game, and a save
-// would write that over what the index says; callers refuse it instead.
+// or its end) but the game's file is gone, or the file holds what no game can (a record of
+// another length, premiums or letters out of place, the tile set not whole, a history out of
+// order). Loaded, the first would read as an empty game that a save writes over what the index
+// says, the second would be played as it is; callers refuse both instead.
 bool GameFileLoadable(int game);
 void SaveGame(int game);
 void AddHistoryCode(char code);

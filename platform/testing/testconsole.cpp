@@ -40,9 +40,13 @@ uint64_t waitingSince = 0;
 int keysUnderLock = 0;
 // Output to the local screen under the lock: a caller's XOFF would hold the lock with it.
 int outputUnderLock = 0;
+// What the system's random source gives: a test decides it, so draws never depend on chance.
+uint32_t systemRandom = 0;
 
 void KeyActivity() { emptyPolls = 0; }
 }  // namespace
+
+uint32_t SystemRandomSeed() { return systemRandom; }
 
 void ConsoleWrite(const std::string& bytes) {
   if (DoorFilesLocked()) ++outputUnderLock;
@@ -136,6 +140,7 @@ void Reset() {
   SetClock(2026, 1, 1, 12, 0, 0);
   HeapReset(512 * 1024);
   ResetRandom();
+  systemRandom = 0;
   ExitProc = nullptr;
   ExitCode = 0;
   ErrorAddr = 0;
@@ -182,6 +187,8 @@ std::string TakeMessageOutput() {
 }
 
 void SetRandomSeed(uint32_t seed) { SetSeed(seed, true); }
+
+void SetSystemRandom(uint32_t value) { systemRandom = value; }
 
 int KeysReadUnderLock() { return keysUnderLock; }
 int OutputUnderLock() { return outputUnderLock; }

@@ -269,8 +269,8 @@ class CrashTest(unittest.TestCase):
             "GameFil.1": game_bytes([("Ann Lee", 0, "CAT"), ("Bo Chan", 0, "QZ")], ""),
         })
         events, states = self.check_kills("finish", base, last_play)
-        # The finished game and its winner line land together, before the turn's save.
-        self.assertEqual(len(states), 3)
+        # The finished game and its winner line land together, and Q saves nothing after them.
+        self.assertEqual(len(states), 2)
         self.assertNotIn("Winners.Blt", states[0])
         self.assertEqual(states[1]["Winners.Blt"].split(b"\r\n")[6], b"Ann Lee".ljust(31) + b"30")
         self.assertEqual(states[1]["GameFil.1"][2250 + 26:2250 + 28], (30).to_bytes(2, "little"))

@@ -104,9 +104,25 @@ def index_bytes(game, names, current):
     return out
 
 
+def filler_squares():
+    """Where the rest of the tile set lies in a test game: two-row bands at the bottom (rows
+    15-14, then 13-12) and at the top (rows 1-2, then 3-4), column by column, so that the
+    tiles of a band touch one another and no word of them reaches the play at the centre."""
+    for first, second in ((15, 14), (13, 12), (1, 2), (3, 4)):
+        for c in range(1, 16):
+            yield first, c
+            yield second, c
+
+
 def game_bytes(players, bag):
-    """A new game's file: the premium layout on an empty board, the players with their
-    scores and racks, the bag, an empty history and play number 1."""
+    """A game's file at its first play: the players with their scores and racks, the bag,
+    an empty history and play number 1. The rest of the tile set lies on the board as tiles
+    of finished turns (a blank as an E worth nothing), as every game file a door writes holds
+    the whole set; every other square keeps its premium."""
+    rest = Counter(DISTRIBUTION) - Counter("".join(rack for _, _, rack in players) + bag)
+    assert sum(rest.values()) + len(bag) + sum(len(r) for _, _, r in players) == 100, \
+        "more tiles than the set has"
+    filler = dict(zip(filler_squares(), sorted(rest.elements())))
     data = bytearray(7427)
     for r in range(1, 16):
         for c in range(1, 16):
@@ -115,6 +131,11 @@ def game_bytes(players, bag):
             struct.pack_into("<hhh", data, at + 2, factor, 1, 0)
             data[at + 8] = 1 if (r, c) in DOUBLE_WORD else 0
             data[at + 9] = 1 if (r, c) in TRIPLE_WORD else 0
+            if (r, c) in filler:
+                tile = filler[r, c]
+                data[at:at + 2] = field("E" if tile == "?" else tile, 1)
+                struct.pack_into("<h", data, at + 2, 0 if tile == "?" else 1)
+                data[at + 8] = data[at + 9] = 0
     for k, (name, score, rack) in enumerate(players):
         at = 2250 + 42 * k
         data[at:at + 26] = field(name, 25)
@@ -293,15 +314,28 @@ class PlayDoorTest(DoorPlayers):
                              ["C ", "A ", "T "])
             # CAT (3 + 1 + 1) x 2 = 10, and Bo's Q and Z (20) go over to Ann.
             self.assertEqual(door.row(5)[50:], "Ann Lee" + " " * 14 + "30")
+            self.assertEqual(door.row(22), "This game has been completed!")
+            with open(os.path.join(door_dir, "GameFil.1"), "rb") as f:
+                ended = f.read()
+            # The game is over: undo and pass are refused, and Q saves nothing more.
+            for key in "US":
+                door.send(key)
+                door.wait_for("Sorry, This game has been completed!")
+                door.send(" ")
+                door.wait_for("min Remain) Your Command?")
             door.send("Q")
             door.wait_for("Your Command?")
             door.send("Q")
             self.assertEqual(door.wait_exit(15), 1)
+        with open(os.path.join(door_dir, "GameFil.1"), "rb") as f:
+            self.assertEqual(f.read(), ended)
         game = game_file(door_dir, 1)
         self.assertEqual([(p["name"], p["score"]) for p in game["players"][:2]],
                          [("Ann Lee", 30), ("Bo Chan", -20)])
         self.assertEqual(game["history"][0], {"play": 1, "word": "CAT", "points": 10,
                                               "name": "Ann Lee"})
+        self.assertEqual(game["history"][1]["word"], "")
+        self.assertEqual(game["play_number"], 1)
         self.assertEqual(index_record(door_dir, 1)["completed"], 1)
         with open(os.path.join(door_dir, "Winners.Blt"), "rb") as f:
             self.assertEqual(f.read().split(b"\r\n")[6], b"Ann Lee".ljust(31) + b"30")

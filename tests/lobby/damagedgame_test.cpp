@@ -1,5 +1,6 @@
-// A damaged game, listed in the index while its game file is gone: every command that would
-// load it tells the caller so and writes nothing; the sysop's K clears the slot.
+// A damaged game, listed in the index while its game file is gone or holds what no game can:
+// every command that would load it tells the caller so and writes nothing; the sysop's K
+// clears the slot.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,6 +22,7 @@ using support::Exists;
 using support::ReadBytes;
 
 const std::string DamagedLine = "Game #1 cannot be opened: its game file is missing!";
+const std::string CraftedLine = "Game #1 cannot be opened: its game file is damaged!";
 
 class DamagedGameTest : public LobbyTest {
  protected:
@@ -65,30 +67,59 @@ TEST_F(DamagedGameTest, EveryCommandRefusesItAndWritesNothing) {
       {"F", true, "Joe Sysop", "1", "", lobby::SysopFinalScore},
       {"R", true, "Joe Sysop", "1", "bo chan", lobby::RemovePlayer},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.command) + (c.started ? " started" : " waiting"));
-    ListGameOne(c.started);
-    const std::string index = ReadBytes("Lexigam.Ndx");
-    const std::string record = IndexRecordInMemory(1);
-    session::DoorSession.UserName = c.caller;
-    session::DoorSession.GamesChanged = false;
-    platform::testing::TakeConsoleOutput();
-    platform::testing::QueueKeys(c.keys);
-    if (!c.typedLine.empty()) platform::testing::QueueConsoleLine(c.typedLine);
-    platform::testing::QueueKeys("x");  // the key wait after the message
+  // The game file gone, or there but made by hand: a letter factor no square has.
+  for (bool crafted : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.command) + (c.started ? " started" : " waiting") +
+                   (crafted ? ", crafted file" : ", no file"));
+      ListGameOne(c.started);
+      std::string file;
+      if (crafted) {
+        store::SaveGame(1);  // an empty game, the index as it was
+        file = ReadBytes("GameFil.1");
+        file.replace(4 * 150 + 5 * 10 + 2, 2, std::string("\xff\x7f", 2));  // (5,6)
+        support::WriteBytes("GameFil.1", file);
+        store::NewGameState();
+      }
+      const std::string index = ReadBytes("Lexigam.Ndx");
+      const std::string record = IndexRecordInMemory(1);
+      session::DoorSession.UserName = c.caller;
+      session::DoorSession.GamesChanged = false;
+      platform::testing::TakeConsoleOutput();
+      platform::testing::QueueKeys(c.keys);
+      if (!c.typedLine.empty()) platform::testing::QueueConsoleLine(c.typedLine);
+      platform::testing::QueueKeys("x");  // the key wait after the message
 
-    c.run();
-    const support::Terminal screen = ConsoleScreen();
-    EXPECT_EQ(screen.Line(22), DamagedLine + "  Press Any Key...");
-    EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
-    EXPECT_EQ(IndexRecordInMemory(1), record);  // nothing left in memory for a later save
-    EXPECT_FALSE(Exists("GameFil.1"));
-    EXPECT_FALSE(Exists("Removed.Dat"));
-    EXPECT_FALSE(Exists("Winners.Blt"));
-    EXPECT_FALSE(session::DoorSession.GamesChanged);
-    EXPECT_EQ(lobby::MyGameCount, 0);
-    EXPECT_FALSE(platform::DoorFilesLocked());  // let go before the caller was told
+      c.run();
+      const support::Terminal screen = ConsoleScreen();
+      EXPECT_EQ(screen.Line(22), (crafted ? CraftedLine : DamagedLine) + "  Press Any Key...");
+      EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
+      EXPECT_EQ(IndexRecordInMemory(1), record);  // nothing left in memory for a later save
+      EXPECT_EQ(Exists("GameFil.1"), crafted);
+      if (crafted) {
+        EXPECT_EQ(ReadBytes("GameFil.1"), file);
+      }
+      EXPECT_FALSE(Exists("Removed.Dat"));
+      EXPECT_FALSE(Exists("Winners.Blt"));
+      EXPECT_FALSE(session::DoorSession.GamesChanged);
+      EXPECT_EQ(lobby::MyGameCount, 0);
+      EXPECT_FALSE(platform::DoorFilesLocked());  // let go before the caller was told
+    }
   }
+}
+
+TEST_F(DamagedGameTest, KillDeletesAGameFileThatHoldsNoGame) {
+  ListGameOne(true);
+  store::SaveGame(1);
+  std::string file = ReadBytes("GameFil.1");
+  file[2420] = 99;  // a bag one tile short of the set
+  support::WriteBytes("GameFil.1", file);
+  ASSERT_FALSE(store::GameFileLoadable(1));
+  platform::testing::QueueKeys("Yx");
+  lobby::KillGame(1);
+  EXPECT_EQ(ConsoleScreen().Line(22), "Game #1 has been Deleted!  Press Any Key...");
+  EXPECT_FALSE(Exists("GameFil.1"));
+  EXPECT_TRUE(store::GameFileLoadable(1));  // an empty slot again
 }
 
 TEST_F(DamagedGameTest, KillClearsTheSlot) {

@@ -108,6 +108,7 @@ TEST_F(FinalScoresTest, SysopFinishesAGameOnlyOnce) {
   store::GameIndex[2].Started = true;
   store::Players[1].Score = 30;
   store::Players[1].Rack[1] = "Q";
+  store::Bag.erase(store::Bag.find('Q'), 1);  // the tile came from the bag
   store::Players[2].Score = 25;
   store::SaveGame(2);
 
@@ -136,6 +137,7 @@ TEST_F(FinalScoresTest, SysopFinalScoreAsksBeforeItFinishesTheGame) {
   store::GameIndex[4].CurrentPlayer = "Ann Lee";
   store::Players[1].Score = 12;
   store::Players[1].Rack[1] = "Z";
+  store::Bag.erase(store::Bag.find('Z'), 1);  // the tile came from the bag
   store::SaveGame(4);
   const std::string index = ReadBytes("Lexigam.Ndx");
   const std::string game = ReadBytes("GameFil.4");

@@ -210,7 +210,8 @@ TEST_F(JoinGameTest, KeysTypedAheadOfARefusalAreDropped) {
     SCOPED_TRACE(c.name);
     store::GameIndex[8].Started = true;
     store::SaveGameIndex();
-    if (c.fileKept) support::WriteBytes("GameFil.8", std::string(store::GameFileRecordSize, '\0'));
+    store::NewGameState();
+    if (c.fileKept) store::SaveGame(8);
     else std::remove("GameFil.8");
     session::DoorSession.UserName = "Bo Chan";
     platform::testing::TypeAhead("8" "C8Y");  // the game, and a concession typed on

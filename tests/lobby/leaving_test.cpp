@@ -49,7 +49,10 @@ class LeavingTest : public LobbyTest {
     store::PlayerCount = static_cast<int16_t>(names.size());
     record.Started = !current.empty();
     record.CurrentPlayer = current;
-    if (!current.empty()) store::Bag = store::Bag.substr(0, 100 - 7 * names.size());
+    // The racks were drawn from the bag.
+    for (int p = 1; p <= store::PlayerCount; ++p)
+      for (int s = 1; s <= 7; ++s)
+        if (!store::Players[p].Rack[s].empty()) store::Bag.erase(store::Bag.find(store::Players[p].Rack[s]), 1);
     store::SaveGame(1);
   }
 };

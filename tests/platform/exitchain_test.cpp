@@ -136,6 +136,39 @@ TEST_F(PlatformTest, ClockMovesWithDelayAcrossMidnight) {
   EXPECT_EQ(platform::BiosTicks(), 1u);
 }
 
+// Without LEXIDOOR_SEED the draws follow the system's random source, whatever the time of day:
+// a player who knows when a draw happens learns nothing from it.
+TEST_F(PlatformTest, UnseededDrawsFollowTheSystemRandomSourceNotTheClock) {
+  unsetenv("LEXIDOOR_SEED");
+  const auto draws = [] {
+    platform::Randomize();
+    std::string d;
+    for (int i = 0; i < 8; ++i) d += static_cast<char>(platform::Random(100));
+    return d;
+  };
+  struct Case { const char* what; uint32_t source; uint32_t laterMs; bool same; };
+  const Case cases[] = {
+      {"the same value an hour later", 1234, 3600 * 1000, true},
+      {"another value at the same moment", 99, 0, false},
+      {"another value a hundredth later", 1235, 10, false},
+  };
+  platform::testing::SetSystemRandom(1234);
+  const std::string first = draws();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::testing::Reset();
+    platform::testing::SetSystemRandom(c.source);
+    platform::testing::AdvanceClock(c.laterMs);
+    EXPECT_EQ(draws() == first, c.same);
+  }
+  // Each Randomize takes a new value from the source.
+  platform::testing::Reset();
+  platform::testing::SetSystemRandom(1234);
+  EXPECT_EQ(draws(), first);
+  platform::testing::SetSystemRandom(4321);
+  EXPECT_NE(draws(), first);
+}
+
 TEST_F(PlatformTest, SeedReplaysAndLaterRandomizeKeepsTheSequence) {
   setenv("LEXIDOOR_SEED", "1234", 1);
   platform::Randomize();

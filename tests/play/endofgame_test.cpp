@@ -100,7 +100,7 @@ TEST_F(EndOfGameTest, TheRacksAreSettledForWhoWentOutOnly) {
        {{"Ann Lee", 14}, {"Bob Ray", 22}, {"Cy Dunn", 49}, {"Di Eve", 15}},
        WinnerLine("Cy Dunn", 49)},
       {"the sysop's F with blanks on two racks",
-       {{"Ann Lee", 30, "?AB"}, {"Bob Ray", 28, "??"}, {"Cy Dunn", 25, "Q"}}, Ending::SysopFinal, 1,
+       {{"Ann Lee", 30, "?AB"}, {"Bob Ray", 28, "?"}, {"Cy Dunn", 25, "Q"}}, Ending::SysopFinal, 1,
        // nobody went out: Ann 30 - 4, Bob 28 - 0, Cy 25 - 10, and nobody gains
        {{"Ann Lee", 26}, {"Bob Ray", 28}, {"Cy Dunn", 15}}, WinnerLine("Bob Ray", 28)},
       {"a concession that leaves one player",

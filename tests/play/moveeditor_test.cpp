@@ -139,6 +139,33 @@ TEST_F(PlayTest, PlayingOutTheRackEarnsTheBonusOnlyWithSevenInTheBag) {
   }
 }
 
+TEST_F(PlayTest, EmptyingAShortRackEarnsNoBonusHoweverFullTheBag) {
+  // The bag ran out at Ann's last refill and a player's leaving filled it again: Ann holds
+  // only C, A and T and lays them all, with 8 tiles in the bag.
+  struct Case {
+    const char* rack;
+    const char* keys;
+    int score;
+  };
+  const Case cases[] = {
+      {"CAT", "C6A6T\r", 10},      // three tiles: (3 + 1 + 1) x 2, no bonus
+      {"CATS", "C6A6T6S\r", 12},   // four tiles: (3 + 1 + 1 + 1) x 2, no bonus
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rack);
+    Fresh();
+    Rack(1, c.rack);
+    Type(c.keys);
+    play::EnterMove();
+    ASSERT_FALSE(play::PlayRejected);
+    EXPECT_EQ(RackText(1), ".......");
+    EXPECT_EQ(Players[1].Score, c.score);
+    EXPECT_EQ(store::BonusCount, 0);
+    EXPECT_EQ(store::History[2].Word, "");  // no "%" entry after the word
+    EXPECT_FALSE(store::GameCompleted);
+  }
+}
+
 TEST_F(PlayTest, GameThatEndsWithThePlayIsSavedCompleted) {
   Dictionary({"PLAYERS"});
   Rack(1, "PLAYERS");

@@ -19,6 +19,7 @@
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
 #include "tests/support/terminal.h"
+#include "tests/support/tileset.h"
 
 namespace playfixture {
 
@@ -69,7 +70,7 @@ class PlayTest : public support::ScratchDirectoryTest {
     store::PlayerCount = 2;
     Rack(1, "CATSXYZ");
     Rack(2, "EEEEEEE");
-    store::Bag = "AAAAAAAAAAAAAAAAAAAA";
+    store::Bag = "AAAAAAAA";  // the set's other eight A's: every draw is an A
     store::SelectedGame = 1;
     store::PlayerPosition = 1;
     play::TurnTaken = false;
@@ -98,8 +99,11 @@ class PlayTest : public support::ScratchDirectoryTest {
     return text;
   }
 
-  // Writes the game and the index as they stand.
-  static void Save() { store::SaveGame(1); }
+  // Writes the game and the index as they stand, the rest of the tile set laid on the board.
+  static void Save() {
+    support::CompleteTileSet();
+    store::SaveGame(1);
+  }
 };
 
 }  // namespace playfixture

@@ -46,7 +46,7 @@ TEST_F(PlayTest, AcceptedPlayIsSavedWhenTheCallerLeaves) {
   EXPECT_EQ(store::Board[8][9].Letter, "A");
   EXPECT_EQ(store::Board[8][9].PlacedBy, 0);
   EXPECT_EQ(RackText(1), "AAASXYZ");  // refilled from a bag of A's
-  EXPECT_EQ(store::Bag.size(), 17u);
+  EXPECT_EQ(store::Bag.size(), 5u);
   EXPECT_EQ(store::GameIndex[1].CurrentPlayer, "Bob Ray");
   EXPECT_EQ(store::PlayNumber, 2);
   EXPECT_EQ(store::History[1].Word, "CAT");
@@ -66,6 +66,65 @@ TEST_F(PlayTest, PassIsRecordedAndTheTurnMovesOn) {
   EXPECT_EQ(RackText(1), "CATSXYZ");
   EXPECT_EQ(store::PlayNumber, 2);
   EXPECT_FALSE(store::GameIndex[1].LastPlayed[1].empty());
+}
+
+TEST_F(PlayTest, BagCountOnTheScreenTakesTheDiscardedTilesAtOnce) {
+  struct Case { const char* what; const char* keys; const char* count; };
+  const Case cases[] = {
+      {"whole hand", "DH", "15"},       // 8 in the bag and the 7 of the rack
+      {"two letters", "DLCA\r", "10"},
+      {"none chosen", "DL\r", "8 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    Save();
+    // Q ends the turn without drawing the screen again.
+    Type(std::string("1") + c.keys + "Q");
+    play::PlayYourHand();
+    EXPECT_EQ(ConsoleScreen().At(13, 71, 2), c.count);
+  }
+}
+
+TEST_F(PlayTest, GameEndedByAPlayTakesNoMoreMovesAndIsNotSavedAgain) {
+  // The bag is empty: CAT empties Ann's rack and ends the game, Bob holding Q and E.
+  Rack(1, "CAT");
+  Rack(2, "QE");
+  store::Bag.clear();
+  Save();
+  std::string game, index;
+  Type("1P" "C6A6T\r");
+  platform::testing::AtNextQueuedKey([&] {
+    game = ReadBytes("GameFil.1");
+    index = ReadBytes("Lexigam.Ndx");
+  });
+  // Undo, pass, discard, play and concede, each with a key for its refusal; then the history
+  // and the help still show, and Q leaves.
+  Type("Ux" "Sx" "Dx" "Px" "Cx" "Lx" "Q");
+  play::PlayYourHand();
+  const std::string output = platform::testing::TakeConsoleOutput();
+  std::size_t refusals = 0;
+  for (std::size_t at = output.find("Sorry, This game has been completed!  "); at != std::string::npos;
+       at = output.find("Sorry, This game has been completed!  ", at + 1))
+    ++refusals;
+  EXPECT_EQ(refusals, 5u);
+  EXPECT_EQ(output.find("Do You Really Want to Pass"), std::string::npos);
+  EXPECT_EQ(output.find("Concede this Game?"), std::string::npos);
+  support::Terminal screen;
+  screen.Feed(output);
+  EXPECT_EQ(screen.Line(22), "This game has been completed!");
+
+  ASSERT_FALSE(game.empty());
+  EXPECT_EQ(ReadBytes("GameFil.1"), game);
+  EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
+  Reload();
+  EXPECT_TRUE(store::GameIndex[1].Completed);
+  EXPECT_EQ(store::Players[1].Score, 10 + 11);  // CAT, and Bob's Q and E
+  EXPECT_EQ(store::History[1].Word, "CAT");
+  EXPECT_EQ(store::History[2].Word, "");
+  EXPECT_EQ(store::PlayNumber, 1);
+  EXPECT_EQ(store::GameIndex[1].CurrentPlayer, "Ann Lee");
+  EXPECT_FALSE(store::GameIndex[1].LastPlayed[1].empty());  // the ending play dates the turn
 }
 
 TEST_F(PlayTest, SeatedPlayerOutOfTurnMayOnlyLookAndConcede) {
@@ -144,7 +203,7 @@ TEST_F(PlayTest, VotesBeforeTheStart) {
 }
 
 TEST_F(PlayTest, F10AtTheConsoleStartsChatAndATypedDStaysTheDiscard) {
-  store::Bag = "EEEEEE";  // so that D answers at once with its refusal
+  store::Bag = "AAAAAA";  // so that D answers at once with its refusal
   Save();
   // F10 (0, 68), ESC to end the chat, then D typed, a key for its message, and Q.
   Type(std::string("1") + '\0' + "D" + "\x1b" + "D" + "x" + "Q");

@@ -131,6 +131,25 @@ TEST_F(RemoteTest, IdleTimeoutEndsAWaitForAKey) {
   EXPECT_LT(waited, 605u * 1000);
 }
 
+TEST_F(RemoteTest, IdleTimeGoesOnAcrossWaitsUntilAKeyArrives) {
+  Open();
+  const auto now = [] { return platform::testing::ClockMillisecondsSinceMidnight(); };
+  // A key ends the count: the next wait has its whole period again, however long the door
+  // worked in between.
+  FeedLine(Port, "k");
+  EXPECT_EQ(GetKey(Port, true), 'k');
+  platform::testing::AdvanceClock(300 * 1000);
+  uint32_t start = now();
+  EXPECT_EQ(GetKey(Port, true), 0);
+  EXPECT_GT(now() - start, 600u * 1000);
+  EXPECT_LT(now() - start, 605u * 1000);
+  // A wait that ended without a key leaves the next one nothing to wait.
+  start = now();
+  PressAnyKey(Port, true);
+  EXPECT_EQ(DoorSession.MinutesRemaining, 0);
+  EXPECT_LT(now() - start, 1000u);
+}
+
 TEST_F(RemoteTest, LostCarrierEndsWaitsAtOnce) {
   Open();
   platform::testing::SetCarrier(Port, false);

@@ -478,6 +478,35 @@ TEST_F(EntryTest, CallerWithNoMinutesLeftGoesStraightToTheClosing) {
   EXPECT_EQ(sent.find("Your Command?"), std::string::npos);
 }
 
+TEST_F(EntryTest, CallerWhoNeverTypesIsDroppedAfterOneIdlePeriod) {
+  // The opening screen's pause and the status listing's pause are one wait for the caller's
+  // first key: the line-10 minutes count once, from the first of them.
+  struct Case { const char* minutes; uint32_t seconds; };
+  for (Case c : {Case{"1", 60}, {"10", 600}}) {
+    SCOPED_TRACE(c.minutes);
+    platform::testing::Reset();
+    platform::testing::ResetLines();
+    DoorSession = DoorSessionRecord{};
+    lines_ = SampleConfigLines();
+    lines_[0] = "COM1";
+    lines_[4] = "./QBBS";
+    lines_[9] = c.minutes;
+    WriteBytes("Dorinfo1.Def", Dorinfo("COM1", "2400", "Mary", "Jones", 45));
+    const uint32_t start = platform::testing::ClockMillisecondsSinceMidnight();
+    EXPECT_EQ(Run({"Lexicade.Cfg"}), 0);
+    const uint32_t waited = platform::testing::ClockMillisecondsSinceMidnight() - start;
+    const std::string sent = platform::testing::TakeLineOutput(1);
+    const std::size_t status = sent.find("Games you are involved in:");
+    const std::size_t thanks = sent.find("Thank you for playing Lexicade (TM) Door v3.0f");
+    ASSERT_NE(status, std::string::npos);
+    ASSERT_NE(thanks, std::string::npos);
+    EXPECT_LT(status, thanks);
+    // One period and the few seconds of the closing texts, not a second period.
+    EXPECT_GT(waited, c.seconds * 1000);
+    EXPECT_LT(waited, (c.seconds + 10) * 1000);
+  }
+}
+
 // Doors on several nodes may fail at the same moment. Each child process here logs its entries
 // through the door's own end handler, all released at once onto a log that does not exist yet:
 // the log must come out as one header and then whole lines only, every entry there once.
