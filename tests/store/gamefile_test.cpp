@@ -170,6 +170,7 @@ TEST_F(StoreGameFile, ControlCharactersInPlayerNamesReachNobody) {
   Put(f, 2292, Field("Eve\x1b", 25));
   Put(f, 2525 + 19, Field("\x1b" "c\x80", 25));
   WriteBytes("GameFil.4", f);
+  store::GameIndex[4].Completed = true;  // the fixture keeps the marks of a last play
   store::LoadGame(4);
   EXPECT_EQ(Players[1].Name, "?]2;pwned?eve ?c");
   EXPECT_EQ(Players[2].Name, "Eve?");
