@@ -1,0 +1,86 @@
+# Included by the main build: finds clang with libFuzzer, builds every fuzz/NAME_fuzz.cpp in
+# a tree of its own (build/fuzz, configured from fuzz/CMakeLists.txt with clang, whatever
+# compiler the main build uses) and runs each for LEXICADE_FUZZ_SECONDS as the test fuzz.NAME,
+# starting from its seed corpus fuzz/corpus/NAME. What a run adds to the corpus is kept in
+# build/fuzz/corpus/NAME for the next run; an input that fails is saved in build/fuzz/findings.
+# Where clang or libFuzzer is missing the tests are reported as skipped.
+set(LEXICADE_FUZZ_CXX "" CACHE STRING "The clang++ that builds the fuzz targets (empty: clang++ on the PATH)")
+set(LEXICADE_FUZZ_SECONDS 20 CACHE STRING "How long each fuzz test runs its target")
+
+file(GLOB FUZZ_TARGETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
+
+set(fuzz_cxx "${LEXICADE_FUZZ_CXX}")
+if(NOT fuzz_cxx)
+  find_program(LEXICADE_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
+  set(fuzz_cxx "${LEXICADE_CLANGXX}")
+endif()
+
+# One small target compiled and linked as the real ones are; the answer is kept per compiler,
+# since the Makefile configures again at every make.
+set(fuzz_works FALSE)
+set(fuzz_missing "clang++ was not found")
+if(fuzz_cxx)
+  string(MAKE_C_IDENTIFIER "${fuzz_cxx}" fuzz_key)
+  if(NOT DEFINED LEXICADE_FUZZ_PROBE_${fuzz_key})
+    set(probe_dir ${CMAKE_BINARY_DIR}/CMakeFiles/fuzz-probe)
+    file(MAKE_DIRECTORY ${probe_dir})
+    file(WRITE ${probe_dir}/probe.cpp
+         "#include <cstddef>\n#include <cstdint>\n"
+         "extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
+    execute_process(
+      COMMAND ${fuzz_cxx} -std=c++20 -fsanitize=fuzzer,address,undefined probe.cpp -o probe
+      WORKING_DIRECTORY ${probe_dir} RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
+    if(probe_result EQUAL 0)
+      set(LEXICADE_FUZZ_PROBE_${fuzz_key} TRUE CACHE INTERNAL "")
+    else()
+      set(LEXICADE_FUZZ_PROBE_${fuzz_key} FALSE CACHE INTERNAL "")
+    endif()
+  endif()
+  set(fuzz_works ${LEXICADE_FUZZ_PROBE_${fuzz_key}})
+  set(fuzz_missing "${fuzz_cxx} cannot link -fsanitize=fuzzer,address,undefined (libFuzzer missing?)")
+endif()
+
+if(NOT fuzz_works AND LEXICADE_FUZZ STREQUAL "ON")
+  message(FATAL_ERROR "LEXICADE_FUZZ=ON: ${fuzz_missing}")
+endif()
+
+set(FUZZ_TREE ${CMAKE_BINARY_DIR}/fuzz)
+if(fuzz_works)
+  include(ExternalProject)
+  # Built at every build of the main tree: the fuzz tree's own make knows what is out of date,
+  # and its glob of targets takes in a new one.
+  ExternalProject_Add(fuzz_targets
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}/fuzz
+    BINARY_DIR ${FUZZ_TREE}
+    CMAKE_ARGS -DCMAKE_CXX_COMPILER=${fuzz_cxx} -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON)
+  message(STATUS "Fuzz targets: built with ${fuzz_cxx}, ${LEXICADE_FUZZ_SECONDS} s a test")
+else()
+  message(STATUS "Fuzz targets skipped: ${fuzz_missing}")
+endif()
+
+foreach(source ${FUZZ_TARGETS})
+  get_filename_component(target ${source} NAME_WE)
+  string(REGEX REPLACE "_fuzz$" "" name ${target})
+  if(fuzz_works)
+    file(MAKE_DIRECTORY ${FUZZ_TREE}/corpus/${name} ${FUZZ_TREE}/findings)
+    set(seeds)
+    if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+      set(seeds ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+    endif()
+    # The kept corpus comes first, so that what the run finds goes there and the seeds in the
+    # source tree are only read. -timeout makes an input that hangs a finding.
+    add_test(NAME fuzz.${name}
+      COMMAND ${FUZZ_TREE}/${target} -max_total_time=${LEXICADE_FUZZ_SECONDS} -timeout=10
+              -rss_limit_mb=1024 -print_final_stats=1
+              -artifact_prefix=${FUZZ_TREE}/findings/${name}-
+              ${FUZZ_TREE}/corpus/${name} ${seeds}
+      WORKING_DIRECTORY ${FUZZ_TREE})
+    set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)
+  else()
+    add_test(NAME fuzz.${name}
+      COMMAND sh -c "echo 'fuzz.${name} skipped: ${fuzz_missing}'; exit 77")
+    set_tests_properties(fuzz.${name} PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+endforeach()
