@@ -78,6 +78,10 @@ foreach(source ${FUZZ_TARGETS})
               ${FUZZ_TREE}/corpus/${name} ${seeds}
       WORKING_DIRECTORY ${FUZZ_TREE})
     set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)
+    # The door syncs each file it saves: in memory a run gets through several times the inputs.
+    if(IS_DIRECTORY /dev/shm)
+      set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT TMPDIR=/dev/shm)
+    endif()
   else()
     add_test(NAME fuzz.${name}
       COMMAND sh -c "echo 'fuzz.${name} skipped: ${fuzz_missing}'; exit 77")
