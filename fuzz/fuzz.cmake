@@ -9,19 +9,23 @@ set(LEXICADE_FUZZ_SECONDS 20 CACHE STRING "How long each fuzz test runs its targ
 
 file(GLOB FUZZ_TARGETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
 
-set(fuzz_cxx "${LEXICADE_FUZZ_CXX}")
-if(NOT fuzz_cxx)
-  find_program(LEXICADE_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
-  set(fuzz_cxx "${LEXICADE_CLANGXX}")
+set(fuzz_wanted "${LEXICADE_FUZZ_CXX}")
+if(NOT fuzz_wanted)
+  set(fuzz_wanted clang++ clang++-16 clang++-15 clang++-14)
 endif()
+string(MAKE_C_IDENTIFIER "${fuzz_wanted}" fuzz_key)
+find_program(LEXICADE_FUZZ_COMPILER_${fuzz_key} NAMES ${fuzz_wanted})
+set(fuzz_cxx "${LEXICADE_FUZZ_COMPILER_${fuzz_key}}")
 
-# One small target compiled and linked as the real ones are; the answer is kept per compiler,
-# since the Makefile configures again at every make.
+# One small target compiled and linked as the real ones are. Success is kept per compiler,
+# since the Makefile configures again at every make; a failure is tried again each time, so
+# that installing libFuzzer is enough.
 set(fuzz_works FALSE)
-set(fuzz_missing "clang++ was not found")
+string(REPLACE ";" ", " fuzz_names "${fuzz_wanted}")
+set(fuzz_missing "clang++ was not found (${fuzz_names})")
 if(fuzz_cxx)
   string(MAKE_C_IDENTIFIER "${fuzz_cxx}" fuzz_key)
-  if(NOT DEFINED LEXICADE_FUZZ_PROBE_${fuzz_key})
+  if(NOT LEXICADE_FUZZ_PROBE_${fuzz_key})
     set(probe_dir ${CMAKE_BINARY_DIR}/CMakeFiles/fuzz-probe)
     file(MAKE_DIRECTORY ${probe_dir})
     file(WRITE ${probe_dir}/probe.cpp
@@ -32,11 +36,11 @@ if(fuzz_cxx)
       WORKING_DIRECTORY ${probe_dir} RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
     if(probe_result EQUAL 0)
       set(LEXICADE_FUZZ_PROBE_${fuzz_key} TRUE CACHE INTERNAL "")
-    else()
-      set(LEXICADE_FUZZ_PROBE_${fuzz_key} FALSE CACHE INTERNAL "")
     endif()
   endif()
-  set(fuzz_works ${LEXICADE_FUZZ_PROBE_${fuzz_key}})
+  if(LEXICADE_FUZZ_PROBE_${fuzz_key})
+    set(fuzz_works TRUE)
+  endif()
   set(fuzz_missing "${fuzz_cxx} cannot link -fsanitize=fuzzer,address,undefined (libFuzzer missing?)")
 endif()
 
