@@ -1,7 +1,8 @@
-// Callers at the keyboard, one call after another in one door directory: the input is up to
-// six calls split at each byte 255, each a byte that picks who logs in (one of them the sysop)
-// and then the keys typed. Whatever is typed, the door must not fault, and what it leaves on
-// disk after each call (the index and the game files) it must read again on the next.
+// Callers one after another in one door directory: the input is up to six calls split at each
+// byte 255, each a byte that picks who calls (one of them the sysop) and how (at the keyboard,
+// or remote on COM1 with the BBS's DORINFO1.DEF, whose bytes then come over the line), and
+// then the keys. Whatever is typed or sent, the door must not fault, and what it leaves on disk
+// after each call (the index and the game files) it must read again on the next.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "bbs/serial.h"
 #include "fuzz/fuzzing.h"
 #include "platform/dos.h"
 #include "platform/testing.h"
+#include "platform/testing_line.h"
 #include "session/config.h"
 #include "session/session.h"
 #include "store/gamefile.h"
@@ -22,7 +25,11 @@
 namespace {
 
 constexpr char Separator = '\xff';
-const char* const Names[] = {"Ann Lee", "Bo Chan", "Joe Sysop"};
+struct Caller {
+  const char* First;
+  const char* Last;
+};
+const Caller Callers[] = {{"Ann", "Lee"}, {"Bo", "Chan"}, {"Joe", "Sysop"}};
 
 std::string SourceFile(const std::string& name) {
   std::ifstream in(std::string(LEXICADE_SOURCE_DIR) + "/" + name, std::ios::binary);
@@ -62,23 +69,34 @@ void ShippedFiles() {
 // What the calls write; each input starts without any of it.
 void RemoveDoorState() {
   for (const char* name : {"Lexigam.Ndx", "Removed.Dat", "Winners.Blt", "lexiblt.ans", "lexiblt.asc",
-                           "Errors.Dat", "Lexicade.Log", "Lexicade.Jnl", "Lexicade.Lck"})
+                           "Errors.Dat", "Lexicade.Log", "Lexicade.Jnl", "Lexicade.Lck", "Dorinfo1.Def"})
     fuzzing::RemoveFile(name);
   for (int g = 1; g <= store::GameCount; ++g) fuzzing::RemoveFile(store::GameFileName(g));
 }
 
-void Call(uint32_t number, const std::string& name, const std::string& keys) {
+void Call(uint32_t number, const Caller& caller, bool remote, const std::string& keys) {
   platform::testing::Reset();
+  platform::testing::ResetLines();
   platform::testing::SetRandomSeed(number);
   session::DoorSession = {};
   session::DoorConfig = {};
-  static char program[] = "lexidoor", local[] = "LOCAL";
-  static char* argv[] = {program, local, nullptr};
-  platform::SetCommandLine(2, argv);
+  static char program[] = "lexidoor", local[] = "LOCAL", config[] = "Lexicade.Cfg";
+  static char* localArgv[] = {program, local, nullptr};
+  static char* remoteArgv[] = {program, config, nullptr};
+  platform::SetCommandLine(2, remote ? remoteArgv : localArgv);
   platform::ExitProc = nullptr;
-  platform::testing::QueueConsoleLine(name);
-  platform::testing::QueueKeys(keys);
+  if (remote) {
+    // The shipped configuration's drop file, a QBBS DORINFO1.DEF in the door directory.
+    fuzzing::WriteFile("Dorinfo1.Def", std::string("THE TEST BOARD\r\nJOE\r\nSYSOP\r\nCOM1\r\n") +
+                                           "2400 BAUD,N,8,1\r\n 0\r\n" + caller.First + "\r\n" +
+                                           caller.Last + "\r\nSPRINGFIELD, IL\r\n1\r\n100\r\n45\r\n");
+    platform::testing::FeedLine(1, keys);
+  } else {
+    platform::testing::QueueConsoleLine(std::string(caller.First) + " " + caller.Last);
+    platform::testing::QueueKeys(keys);
+  }
   fuzzing::Refusable([] { session::DoorMain(); });
+  for (int port = 1; port <= 4; ++port) bbs::ComClose(port, false);
   platform::testing::TakeConsoleOutput();
 }
 
@@ -105,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (uint32_t call = 1; call <= 6 && at < input.size(); ++call) {
     std::size_t end = input.find(Separator, at);
     if (end == std::string::npos) end = input.size();
-    const std::string name = Names[static_cast<uint8_t>(input[at]) % 3];
-    Call(call, name, input.substr(at + 1, end - at - 1));
+    const auto who = static_cast<uint8_t>(input[at]);
+    Call(call, Callers[who % 3], (who & 4) != 0, input.substr(at + 1, end - at - 1));
     CheckDoorState();
     at = end + 1;
   }
