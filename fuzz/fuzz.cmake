@@ -1,9 +1,9 @@
 # Included by the main build: finds clang with libFuzzer, builds every fuzz/NAME_fuzz.cpp in
 # a tree of its own (build/fuzz, configured from fuzz/CMakeLists.txt with clang, whatever
 # compiler the main build uses) and runs each for LEXICADE_FUZZ_SECONDS as the test fuzz.NAME,
-# starting from its seed corpus fuzz/corpus/NAME. What a run adds to the corpus is kept in
-# build/fuzz/corpus/NAME for the next run; an input that fails is saved in build/fuzz/findings.
-# Where clang or libFuzzer is missing the tests are reported as skipped.
+# starting from its seed corpus fuzz/corpus/NAME (fuzz/run.cmake). What a run adds to the
+# corpus is in build/fuzz/corpus/NAME until the next; an input that fails is saved in
+# build/fuzz/findings. Where clang or libFuzzer is missing the tests are reported as skipped.
 set(LEXICADE_FUZZ_CXX "" CACHE STRING "The clang++ that builds the fuzz targets (empty: clang++ on the PATH)")
 set(LEXICADE_FUZZ_SECONDS 20 CACHE STRING "How long each fuzz test runs its target")
 
@@ -68,18 +68,14 @@ foreach(source ${FUZZ_TARGETS})
   get_filename_component(target ${source} NAME_WE)
   string(REGEX REPLACE "_fuzz$" "" name ${target})
   if(fuzz_works)
-    file(MAKE_DIRECTORY ${FUZZ_TREE}/corpus/${name} ${FUZZ_TREE}/findings)
     set(seeds)
     if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
       set(seeds ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
     endif()
-    # The kept corpus comes first, so that what the run finds goes there and the seeds in the
-    # source tree are only read. -timeout makes an input that hangs a finding.
     add_test(NAME fuzz.${name}
-      COMMAND ${FUZZ_TREE}/${target} -max_total_time=${LEXICADE_FUZZ_SECONDS} -timeout=10
-              -rss_limit_mb=1024 -print_final_stats=1
-              -artifact_prefix=${FUZZ_TREE}/findings/${name}-
-              ${FUZZ_TREE}/corpus/${name} ${seeds}
+      COMMAND ${CMAKE_COMMAND} -DFUZZER=${FUZZ_TREE}/${target} -DSECONDS=${LEXICADE_FUZZ_SECONDS}
+              -DWORK=${FUZZ_TREE}/corpus/${name} -DSEEDS=${seeds}
+              -DFINDINGS=${FUZZ_TREE}/findings/${name}- -P ${CMAKE_SOURCE_DIR}/fuzz/run.cmake
       WORKING_DIRECTORY ${FUZZ_TREE})
     set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)
     # The door syncs each file it saves: in memory a run gets through several times the inputs.
