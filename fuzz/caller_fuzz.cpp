@@ -1,7 +1,7 @@
 // Callers one after another in one door directory: the input is up to six calls split at each
 // byte 255, each a byte that picks who calls (one of them the sysop) and how (at the keyboard,
-// or remote on COM1 with the BBS's DORINFO1.DEF, whose bytes then come over the line), and
-// then the keys. Whatever is typed or sent, the door must not fault, and what it leaves on disk
+// or remote on COM1 with the BBS's DORINFO1.DEF, whose bytes then come over the line, with CTS
+// or XON/XOFF flow control), and then the keys. Whatever is typed or sent, the door must not fault, and what it leaves on disk
 // after each call (the index and the game files) it must read again on the next.
 #include <algorithm>
 #include <cstddef>
@@ -74,17 +74,21 @@ void RemoveDoorState() {
   for (int g = 1; g <= store::GameCount; ++g) fuzzing::RemoveFile(store::GameFileName(g));
 }
 
-void Call(uint32_t number, const Caller& caller, bool remote, const std::string& keys) {
+void Call(uint32_t number, const Caller& caller, bool remote, bool xonXoff, const std::string& keys) {
   platform::testing::Reset();
   platform::testing::ResetLines();
   platform::testing::SetRandomSeed(number);
   session::DoorSession = {};
   session::DoorConfig = {};
-  static char program[] = "lexidoor", local[] = "LOCAL", config[] = "Lexicade.Cfg";
+  static char program[] = "lexidoor", local[] = "LOCAL", configFile[] = "Lexicade.Cfg";
   static char* localArgv[] = {program, local, nullptr};
-  static char* remoteArgv[] = {program, config, nullptr};
+  static char* remoteArgv[] = {program, configFile, nullptr};
   platform::SetCommandLine(2, remote ? remoteArgv : localArgv);
   platform::ExitProc = nullptr;
+  static const std::string shippedConfig = SourceFile("data/Lexicade.Cfg");
+  std::string config = shippedConfig;
+  if (xonXoff) config.replace(config.rfind("YES"), 3, "NO");
+  fuzzing::WriteFile("Lexicade.Cfg", config);
   if (remote) {
     // The shipped configuration's drop file, a QBBS DORINFO1.DEF in the door directory.
     fuzzing::WriteFile("Dorinfo1.Def", std::string("THE TEST BOARD\r\nJOE\r\nSYSOP\r\nCOM1\r\n") +
@@ -124,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::size_t end = input.find(Separator, at);
     if (end == std::string::npos) end = input.size();
     const auto who = static_cast<uint8_t>(input[at]);
-    Call(call, Callers[who % 3], (who & 4) != 0, input.substr(at + 1, end - at - 1));
+    Call(call, Callers[who % 3], (who & 4) != 0, (who & 8) != 0, input.substr(at + 1, end - at - 1));
     CheckDoorState();
     at = end + 1;
   }
