@@ -369,7 +369,9 @@ void FeedScreen(ScreenModel& screen, const std::string& bytes) {
 
 std::string ScreenDifference(const ScreenModel& from, const ScreenModel& to) {
   DifferenceWriting w{from, &to, {}};
-  w.Live.EscapeState = 0;
+  // A screen file that ends inside a sequence leaves the terminal in it, where the first bytes
+  // of the difference would be taken as its end: CAN cancels it first.
+  if (w.Live.EscapeState != 0) Emit(w, "\x18");
   for (int row = 1; row <= ScreenRows; ++row) {
     for (int column = 1; column <= ScreenColumns; ++column) {
       if (Same(w, row, column)) continue;

@@ -124,6 +124,9 @@ TEST(ScreenDifference, TurnsOneScreenIntoTheOther) {
            {"from a waiting cursor", picture + "\x1b[20;78Hxyz", picture + "\x1b[7;7H"},
            {"to the other picture", picture, std::string("\x1b[2J\x1b[Hplain\r\n") + "\x1b[5;5HC"},
            {"only the pen", picture, picture + "\x1b[0;1;5;7;31;42m"},
+           // A screen file may end inside a sequence: the terminal is still in it.
+           {"from inside an escape", "\x1b[2J\x1b[H\x1b", "\x1b[2J\x1b[HX"},
+           {"from inside a control sequence", "\x1b[2J\x1b[H\x1b[1;3", "\x1b[2J\x1b[HX"},
        }) {
     SCOPED_TRACE(c.name);
     const ScreenModel from = Shown(c.from);
