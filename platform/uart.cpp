@@ -18,7 +18,7 @@ namespace {
 constexpr uint8_t IerReceived = 0x01, IerTransmit = 0x02, IerLineStatus = 0x04, IerModem = 0x08;
 constexpr uint8_t LcrDivisorLatch = 0x80;
 constexpr uint8_t McrDtr = 0x01, McrRts = 0x02, McrOut2 = 0x08;
-constexpr uint8_t LsrDataReady = 0x01, LsrErrorBits = 0x1E, LsrThrEmpty = 0x20, LsrTxEmpty = 0x40;
+constexpr uint8_t LsrDataReady = 0x01, LsrThrEmpty = 0x20, LsrTxEmpty = 0x40;
 constexpr uint8_t IirNone = 0x01, IirFifosOn = 0xC0;
 constexpr uint8_t FcrEnable = 0x01;
 
