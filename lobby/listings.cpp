@@ -21,6 +21,8 @@ const std::string Reset = session::ColourReset;
 
 }  // namespace
 
+void ResetListings() { MyGameCount = 0; }
+
 void ShowYourStatus() {
   // The first read of every call: under the exclusive lock, so that what a door that died
   // left half done is completed before anyone reads on.

@@ -265,6 +265,12 @@ bool LockForSave() {
 
 }  // namespace
 
+void ResetTurnState() {
+  TurnTaken = false;
+  PlayRejected = false;
+  VisitLost = false;
+}
+
 void ClearPlacedBy() {
   for (int r = 1; r <= store::BoardSize; ++r) {
     for (int c = 1; c <= store::BoardSize; ++c) store::Board[r][c].PlacedBy = 0;
