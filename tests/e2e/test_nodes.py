@@ -193,8 +193,8 @@ class NodesTest(unittest.TestCase):
             caller.wait_for("Your Command?")
         self.assertEqual(sysop.step("L"), "pak")
         listed = [name.strip() for name in sysop.term.row(6)[2:].split("  ") if name.strip()]
-        self.assertEqual(listed[0], "Joe Sysop")  # seated first, the others as they came
-        self.assertEqual(sorted(listed), ["Joe Sysop", "Mary Jones", "Tom West"])
+        # Seated in the order they joined: each caller's seat was saved before the vote.
+        self.assertEqual(listed, ["Mary Jones", "Tom West", "Joe Sysop"])
         for door, caller in callers:
             caller.send("Q")
             self.assertEqual(door.wait_exit(15), 0)
