@@ -15,7 +15,14 @@ namespace lobby {
 namespace {
 
 constexpr const char* BusyText = "The game files are busy, please try again.";
-constexpr const char* ChangedText = "This game was changed on another line; your turn was not saved.";
+// A finished turn is not given up for busy files: it is saved once the caller has read this.
+constexpr const char* BusySavingText = "The game files are busy; your turn will be saved in a moment.";
+// Two rows: the caller learns who may have changed the game, and what became of the turn.
+constexpr const char* ChangedText =
+    "This game was changed meanwhile, by another player or the sysop:\n"
+    "your turn was not saved.";
+// The part of the lock's wait that passes without a word: most waits end within it.
+constexpr unsigned QuietWaitMilliseconds = 1000;
 
 // What was on disk for the game on the caller's game screen when it was loaded (or last saved).
 struct LoadedGame {
@@ -34,8 +41,14 @@ void Tell(const char* text) {
   At(22, 1);
   ClearLine();
   Colour("\x1b[1m\x1b[31m");
-  // The pause follows on the same row where both fit, else on the row below.
-  const std::string line = text;
+  // The pause follows on the same row where both fit, else on the row below; a text of two
+  // rows has it after the second.
+  std::string line = text;
+  if (const std::size_t end = line.find('\n'); end != std::string::npos) {
+    OutLine(line.substr(0, end));
+    ClearLine();
+    line.erase(0, end + 1);
+  }
   if (line.size() + 2 + std::string("Press Any Key...").size() < 80) {
     Out(line + "  ");
   } else {
@@ -78,9 +91,18 @@ bool GameCanBeOpened(int game) {
   return false;
 }
 
-bool TakeLock(platform::DoorLock kind) {
-  if (platform::LockDoorFiles(kind)) return true;
-  Tell(BusyText);
+// The lock within the door's wait. A wait of more than a moment is said on the message row,
+// so that the caller does not take the silence for a hang; the cursor goes back to the row's
+// start, where the command's own message (longer than this) takes its place.
+bool TakeLock(platform::DoorLock kind, const char* busyText = BusyText) {
+  if (platform::LockDoorFilesWithin(kind, QuietWaitMilliseconds)) return true;
+  At(22, 1);
+  ClearLine();
+  Out("Please wait...");
+  At(22, 1);
+  if (platform::LockDoorFilesWithin(kind, platform::DoorLockWaitMilliseconds - QuietWaitMilliseconds))
+    return true;
+  Tell(busyText);
   return false;
 }
 
@@ -124,8 +146,8 @@ bool LockForChange(int game) {
   return true;
 }
 
-bool LockLoadedGame() {
-  if (!TakeLock(platform::DoorLock::Exclusive)) return false;
+bool LockLoadedGame(bool savedLater) {
+  if (!TakeLock(platform::DoorLock::Exclusive, savedLater ? BusySavingText : BusyText)) return false;
   // Without a remembered game (nothing was loaded at P) there is nothing to hold the save
   // against, but the other games still come from disk.
   const int game = Loaded.Game != 0 ? Loaded.Game : store::SelectedGame;

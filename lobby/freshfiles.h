@@ -22,8 +22,9 @@ bool LockForChange(int game = 0);
 // The save of the game loaded at P and changed in memory since: the exclusive lock, the check
 // that its file and index record on disk are still the ones loaded, and every other game's
 // record read afresh (this game's record stays as the turn changed it). True with the lock
-// held; false as LockForChange.
-bool LockLoadedGame();
+// held; false as LockForChange. With savedLater the caller, told that the files are busy, is
+// told too that the turn will be saved in a moment (the save is tried again after the key).
+bool LockLoadedGame(bool savedLater = false);
 
 // Saves what the change gathered and lets the lock go.
 void EndChange();

@@ -13,6 +13,8 @@
 
 #include "platform/dos.h"
 #include "platform/filechanges.h"
+#include "platform/line.h"
+#include "platform/localconsole.h"
 #include "platform/recordlock.h"
 
 namespace platform {
@@ -46,6 +48,9 @@ void TimerTick(int) {}
 // that comes just before the wait begins only costs the next tick).
 bool WaitForLock(int fd, short type, unsigned milliseconds) {
   if (RequestRecordLock(fd, type, false)) return true;
+  // What the caller and the sysop were told (a word that the door waits) goes out first.
+  FlushLines();
+  FlushConsole();
   struct sigaction tick {}, previous {};
   tick.sa_handler = TimerTick;
   sigemptyset(&tick.sa_mask);
@@ -71,12 +76,14 @@ bool WaitForLock(int fd, short type, unsigned milliseconds) {
 
 }  // namespace
 
-bool LockDoorFiles(DoorLock kind) {
+bool LockDoorFiles(DoorLock kind) { return LockDoorFilesWithin(kind, DoorLockWaitMilliseconds); }
+
+bool LockDoorFilesWithin(DoorLock kind, unsigned milliseconds) {
   if (LockFd >= 0) UnlockDoorFiles();
   // A reader must not see the half-applied changes of a door that died: the journal it left
   // is completed first (and its temporaries removed), under the exclusive lock that needs.
   if (kind == DoorLock::Shared && FileChangesLeftBehind()) {
-    if (!LockDoorFiles(DoorLock::Exclusive)) return false;
+    if (!LockDoorFilesWithin(DoorLock::Exclusive, milliseconds)) return false;
     UnlockDoorFiles();
   }
   std::string path = ResolvePath(DoorLockFileName);
@@ -85,7 +92,7 @@ bool LockDoorFiles(DoorLock kind) {
   // door: waiting would never end, so it is the run-time error of a file that cannot be opened.
   if (fd < 0) RunError(errno == ENOENT || errno == ENOTDIR ? ErrPathNotFound : ErrAccessDenied);
   const short type = kind == DoorLock::Exclusive ? F_WRLCK : F_RDLCK;
-  if (!WaitForLock(fd, type, DoorLockWaitMilliseconds)) {
+  if (!WaitForLock(fd, type, milliseconds)) {
     close(fd);
     return false;
   }

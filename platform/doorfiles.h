@@ -15,6 +15,9 @@ inline constexpr const char* DoorLockFileName = "Lexicade.Lck";
 // false when another door held it all that while (nothing is locked then). A POSIX record lock,
 // so a door that is killed or crashes never leaves it behind. Never held across a key wait.
 bool LockDoorFiles(DoorLock kind);
+// The same, waiting at most the given time: a door that tells its caller of a long wait waits
+// in two parts with the word between them.
+bool LockDoorFilesWithin(DoorLock kind, unsigned milliseconds);
 // Lands the changes gathered under an exclusive lock (see below), then releases the lock.
 void UnlockDoorFiles();
 bool DoorFilesLocked();

@@ -258,7 +258,7 @@ void CommandLoop(char gameDigit) {
 // unsaved.
 bool LockForSave() {
   for (;;) {
-    if (lobby::LockLoadedGame()) return true;
+    if (lobby::LockLoadedGame(true)) return true;
     if (lobby::LoadedGameLost() || WaitOver()) return false;
   }
 }
