@@ -107,6 +107,19 @@ void Discard() {
   MessageLine();
 }
 
+// The end of the game as everyone who opens it sees it: the board with the final scores, and
+// who won with how many points.
+void TellGameCompleted() {
+  MessageLine();
+  if (Ansi()) Send("\x1b[1m\x1b[32m");
+  const std::string winner = lobby::WinnerText(store::SelectedGame);
+  session::SendLine(Port(), Echo(),
+                    "This game has been completed!" + (winner.empty() ? "" : " " + winner));
+  session::ClearToEndOfLine(Port(), Echo());  // the pause takes the prompt's row
+  session::DiscardTypeAhead(Port());
+  session::PressAnyKey(Port(), Echo());
+}
+
 void Play() {
   // A rejected play leaves TurnTaken clear, so the editor opens again; once a pass or a
   // discard followed a rejection, that is the move of this visit and no play may follow.
@@ -125,6 +138,11 @@ void Play() {
   if (PlayRejected) ReloadGame();
   RedrawChanges();
   if (TurnTaken && PlayRejected) TurnTaken = false;
+  // The play that ended the game: the mover learns who won now, not on the next call.
+  if (store::GameCompleted && !PlayRejected) {
+    TellGameCompleted();
+    MessageLine();
+  }
 }
 
 // Before the start: the vote. Ends the visit.
@@ -334,11 +352,7 @@ void PlayYourHand() {
   } else {
     Redraw();
     if (store::GameCompleted) {
-      MessageLine();
-      if (Ansi()) Send("\x1b[1m\x1b[32m");
-      session::SendLine(Port(), Echo(), "This game has been completed!");
-      session::DiscardTypeAhead(Port());
-      session::PressAnyKey(Port(), Echo());
+      TellGameCompleted();
     } else {
       CommandLoop(digit);
     }

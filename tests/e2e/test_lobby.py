@@ -112,6 +112,8 @@ class LobbyDoorTest(unittest.TestCase):
             door.send("1")
             door.wait_for("Finish Game # 1  Are you Sure? [Y/N]")
             door.send("Y")
+            door.wait_for("Game #1 has been Finished!")
+            door.send(" ")
             door.wait_for("Your Command?")
             self.quit(door, 1)
         finished = game_file(door_dir, 1)
