@@ -7,6 +7,7 @@
 #include "lobby/dialogue.h"
 #include "platform/doorfiles.h"
 #include "platform/dos.h"
+#include "session/session.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 
@@ -34,6 +35,8 @@ struct LoadedGame {
 
 LoadedGame Loaded;
 bool Lost = false;
+// The games the last fresh read found damaged.
+bool Damaged[store::GameCount + 1] = {};
 
 bool IsGameNumber(int game) { return game >= 1 && game <= store::GameCount; }
 
@@ -79,14 +82,34 @@ bool SameAsLoaded() {
          now.RecordBytes == Loaded.RecordBytes;
 }
 
+// The log's lines about a game begin so (see ReportToSysop).
+std::string DamageSubject(int game) { return "Game #" + std::to_string(game) + " "; }
+
+// The sysop learns of a damaged game from the error log, once for as long as it stays so.
+void ReportDamagedGame(int game) {
+  const std::string n = std::to_string(game);
+  session::ReportToSysop(DamageSubject(game), "Game #" + n + " cannot be opened: " +
+                                                  store::GameIndexFileName + " lists it, but " +
+                                                  store::GameFileName(game) +
+                                                  " is missing (K clears the slot).");
+}
+
+// Under the lock, with the index just read: which games are damaged.
+void NoteDamagedGames() {
+  for (int g = 1; g <= store::GameCount; ++g) {
+    Damaged[g] = !store::GameFileLoadable(g);
+    if (Damaged[g]) ReportDamagedGame(g);
+  }
+}
+
 // Under the lock, with the index just read: false (lock let go, caller told) when the game is
 // damaged, listed in the index while its file is gone. Loaded, it would be an empty game that
 // a save writes over the index's players; only the sysop's K, which loads nothing, clears it.
 bool GameCanBeOpened(int game) {
   if (store::GameFileLoadable(game)) return true;
+  ReportDamagedGame(game);
   platform::UnlockDoorFiles();
-  const std::string text =
-      "Game #" + std::to_string(game) + " cannot be opened: its game file is missing!";
+  const std::string text = DamagedGameText(game);
   Tell(text.c_str());
   return false;
 }
@@ -124,6 +147,7 @@ bool ReadFreshFiles(int game, bool remember) {
   const bool creates = !platform::FileExists(store::GameIndexFileName);
   if (!TakeLock(creates ? platform::DoorLock::Exclusive : platform::DoorLock::Shared)) return false;
   store::LoadGameIndex();
+  NoteDamagedGames();
   if (IsGameNumber(game)) {
     if (!GameCanBeOpened(game)) return false;
     store::NewGameState();
@@ -171,6 +195,23 @@ void ForgetLoadedGame() {
   Lost = false;
 }
 
+void ResetFreshFiles() {
+  ForgetLoadedGame();
+  for (bool& damaged : Damaged) damaged = false;
+}
+
 bool LoadedGameLost() { return Lost; }
+
+std::string DamagedGameText(int game) {
+  return "Game #" + std::to_string(game) + " cannot be opened; the sysop has been told.";
+}
+
+bool GameDamaged(int game) { return IsGameNumber(game) && Damaged[game]; }
+
+void NoteDamagedGameCleared(int game) {
+  const std::string n = std::to_string(game);
+  session::ReportToSysop(DamageSubject(game),
+                         "Game #" + n + " was cleared with K: it could not be opened.");
+}
 
 }  // namespace lobby

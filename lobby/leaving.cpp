@@ -167,6 +167,7 @@ void KillGame(int game) {
     ClearRemovedScore(game);
     session::DoorSession.GamesChanged = true;
     store::ChangedGames = static_cast<uint16_t>(store::ChangedGames | (1u << game));
+    if (damaged) NoteDamagedGameCleared(game);
   }
   EndChange();
   if (found) {

@@ -17,6 +17,7 @@ const std::string BoldCyan = "\x1b[1m\x1b[36m";
 const std::string BoldGreen = "\x1b[1m\x1b[32m";
 const std::string Cyan = "\x1b[36m";
 const std::string Green = "\x1b[32m";
+const std::string Red = "\x1b[31m";
 const std::string Reset = session::ColourReset;
 
 }  // namespace
@@ -96,11 +97,16 @@ void ListGames() {
     At(g + 5, 1);
     Colour(Reset);
     Out(game.GameNumber);
-    At(g + 5, 3);
-    if (game.Completed) {
+    if (GameDamaged(g)) {
+      At(g + 5, 3);
+      Colour(Red);
+      Out("This Game cannot be opened; the sysop has been told.");
+    } else if (game.Completed) {
+      At(g + 5, 3);
       Colour(Green);
       Out("This Game is Completed!");
     } else {
+      At(g + 5, 3);
       Colour(Cyan);
       for (int p = 1; p <= store::MaxPlayers; ++p) {
         Out(game.PlayerNames[p]);
@@ -128,6 +134,14 @@ void ShowGameStatus() {
   OutLine(std::string("Status of Game: ") + static_cast<char>(key));
   OutLine(session::DoorSession.AnsiGraphics ? Cyan : " ");
 
+  if (GameDamaged(store::SelectedGame)) {
+    Colour(Red);
+    OutLine(DamagedGameText(store::SelectedGame));
+    Out(Reset);
+    OutLine(" ");
+    Pause();
+    return;
+  }
   if (game.Completed) {
     Out(Reset);
     OutLine("This Game has been Completed!");

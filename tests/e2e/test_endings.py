@@ -105,7 +105,7 @@ class EndingsDoorTest(unittest.TestCase):
         door_dir = self.door_with_game_one("damaged", [("Ann Lee", 0, ""), ("Bo Chan", 0, "")],
                                            with_file=False)
         index = read(door_dir, "Lexigam.Ndx")
-        message = "Game #1 cannot be opened: its game file is missing!"
+        message = "Game #1 cannot be opened; the sysop has been told."
         with DoorTerm(["LOCAL"], cwd=door_dir) as door:
             log_in(door, "ann lee")
             for keys in ("P1", "C1Y"):

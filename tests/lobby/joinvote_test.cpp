@@ -250,7 +250,7 @@ TEST_F(JoinGameTest, KeysTypedAheadOfARefusalAreDropped) {
   struct Case { const char* name; bool fileKept; std::string message; };
   const Case cases[] = {
       {"game underway", true, "This game is already underway!"},
-      {"game damaged", false, "Game #8 cannot be opened: its game file is missing!  Press Any Key..."},
+      {"game damaged", false, "Game #8 cannot be opened; the sysop has been told.  Press Any Key..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

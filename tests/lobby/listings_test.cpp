@@ -11,7 +11,16 @@ namespace {
 using lobbyfixture::LobbyTest;
 using support::ConsoleScreen;
 
-class ListingsTest : public LobbyTest {};
+class ListingsTest : public LobbyTest {
+ protected:
+  // Games that players joined have their files (L and S never read them, but a game listed
+  // without its file is a damaged one).
+  static void GameFiles(std::initializer_list<int> games) {
+    for (int g : games) {
+      support::WriteBytes(store::GameFileName(g), std::string(store::GameFileRecordSize, '\0'));
+    }
+  }
+};
 
 TEST_F(ListingsTest, YourGamesTakeNineLinesAndAreCounted) {
   Seat(2, {"Bo Chan", "Ann Lee"});
@@ -61,6 +70,7 @@ TEST_F(ListingsTest, AllGamesWithTheirPlayersInColumns) {
   Seat(6, {"Ann Lee", "Bo Chan"});
   store::GameIndex[6].Completed = true;
   store::SaveGameIndex();  // L lists the index on disk
+  GameFiles({1, 4, 6});
   platform::testing::QueueKeys("x");
   lobby::ListGames();
   const support::Terminal screen = ConsoleScreen();
@@ -77,6 +87,7 @@ TEST_F(ListingsTest, AllGamesWithTheirPlayersInColumns) {
 TEST_F(ListingsTest, StatusOfAGameInEachState) {
   Seat(3, {"Ann Lee", "Bo Chan"}, {true, false});
   store::SaveGameIndex();  // S shows the index on disk
+  GameFiles({3});
   platform::testing::QueueKeys("x3x");  // a key that is no game number is ignored
   lobby::ShowGameStatus();
   support::Terminal screen = ConsoleScreen();

@@ -23,7 +23,7 @@ inline void ResetDoorState() {
   store::NewGameState();
   store::ChangedGames = 0;
   lobby::ResetListings();
-  lobby::ForgetLoadedGame();
+  lobby::ResetFreshFiles();
   play::ResetTurnState();
   play::CloseDictionary();
 }
