@@ -20,6 +20,9 @@ const std::string Green = "\x1b[32m";
 const std::string Red = "\x1b[31m";
 const std::string Reset = session::ColourReset;
 
+// The column of seat p's name in the list of games: 3, 23, 42 and 61.
+int NameColumn(int p) { return p == 1 ? 3 : 19 * (p - 1) + 4; }
+
 }  // namespace
 
 void ResetListings() { MyGameCount = 0; }
@@ -106,12 +109,18 @@ void ListGames() {
       Colour(Green);
       Out("This Game is Completed!");
     } else {
-      At(g + 5, 3);
       Colour(Cyan);
+      // The cursor goes only where a name follows: an empty seat shows nothing. A name that
+      // ran past the right edge had the cursor brought back to its row, since the lines after
+      // the list count from there.
+      std::size_t end = 0;  // the column after the last name
       for (int p = 1; p <= store::MaxPlayers; ++p) {
+        if (game.PlayerNames[p].empty()) continue;
+        At(g + 5, NameColumn(p));
         Out(game.PlayerNames[p]);
-        At(g + 5, 19 * p + 4);  // names start in columns 3, 23, 42 and 61
+        end = NameColumn(p) + game.PlayerNames[p].size();
       }
+      if (end > 81) At(g + 5, 80);
     }
   }
   OutLine("");
