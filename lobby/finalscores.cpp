@@ -61,6 +61,29 @@ bool SureToFinish(int game) {
   return key == 'Y';
 }
 
+// F's word on what it did or why it did nothing, on the message row; the pause follows on the
+// same row where both fit.
+void Report(const std::string& text, bool refused) {
+  At(22, 1);
+  ClearLine();
+  if (text.size() + 2 + std::string("Press Any Key...").size() < 80) {
+    Out(text + "  ");
+  } else {
+    OutLine(text);
+    ClearLine();
+  }
+  if (refused) RefusalPause();
+  else Pause();
+}
+
+// Why F has nothing to finish in the game as loaded; empty when there is a game to finish.
+std::string NothingToFinish(int game) {
+  const std::string n = std::to_string(game);
+  if (store::GameCompleted) return "Game #" + n + " is already Completed!";
+  if (store::IsEmptySlot(game)) return "Nobody has joined Game #" + n + ": there is nothing to Finish!";
+  return "";
+}
+
 std::string BulletinRow(int game) {
   const store::GameIndexRecord& record = store::GameIndex[game];
   return "  " + record.GameNumber + std::string(14, ' ') +
@@ -85,13 +108,25 @@ void ApplyFinalScores(int outSeat) {
   session::DoorSession.GamesChanged = true;
 }
 
-void RecordHighScorer() {
-  if (store::PlayerCount < 1) return;  // nobody left to name
+int WinningSeat() {
   // Seat 1 stands until a later seat scores strictly more: a tie goes to the earlier seat.
   int winner = 1;
   for (int i = 2; i <= store::PlayerCount; ++i) {
     if (store::Players[i].Score > store::Players[winner].Score) winner = i;
   }
+  return winner;
+}
+
+std::string WinnerText(int game) {
+  if (store::PlayerCount < 1 || !store::GameIndex[game].Started) return "";
+  const store::GamePlayer& winner = store::Players[WinningSeat()];
+  const bool one = winner.Score == 1 || winner.Score == -1;
+  return winner.Name + " won with " + std::to_string(winner.Score) + (one ? " point." : " points.");
+}
+
+void RecordHighScorer() {
+  if (store::PlayerCount < 1) return;  // nobody left to name
+  const int winner = WinningSeat();
   const std::string& name = store::Players[winner].Name;
   std::string line = name;
   if (name.size() <= 30) line += std::string(31 - name.size(), ' ');
@@ -114,19 +149,29 @@ void SysopFinalScore() {
   store::SelectedGame = static_cast<int16_t>(game);
   if (!ReadFreshFiles(game)) return;
   // A game is finished only once, and a slot nobody has joined holds no game to finish:
-  // neither is asked about.
-  if (store::GameCompleted || store::IsEmptySlot(game)) return;
+  // neither is asked about, and the sysop is told why.
+  if (const std::string why = NothingToFinish(game); !why.empty()) {
+    Report(why, true);
+    return;
+  }
   if (!SureToFinish(game)) return;
   // Decided again on the files as they are now: another line may have finished the game, or
   // its last players left it, while the sysop answered.
   if (!LockForChange(game)) return;
-  if (!store::GameCompleted && !store::IsEmptySlot(game)) {
+  const std::string why = NothingToFinish(game);
+  std::string done;
+  if (why.empty()) {
     ApplyFinalScores(NobodyOut);
     // A game that never started has no winner, only players who waited for it.
     if (store::GameIndex[game].Started) RecordHighScorer();
     store::SaveGame(game);
+    const std::string winner = WinnerText(game);
+    done = "Game #" + std::to_string(game) + " has been Finished!" +
+           (winner.empty() ? std::string(" It never started: nobody won it.") : " " + winner);
   }
   EndChange();
+  if (why.empty()) Report(done, false);
+  else Report(why, true);
 }
 
 void FinishConcededGame(char gameDigit) {

@@ -2,6 +2,7 @@
 // winner appended to the high-scorers file "Winners.Blt" (shown by W), the sysop's F command,
 // and the exit bulletin (a colour and a plain file) written when games changed during a call.
 #pragma once
+#include <string>
 
 namespace lobby {
 
@@ -17,6 +18,11 @@ void ApplyFinalScores(int outSeat);
 // Appends the loaded game's winner to "Winners.Blt"; a game with nobody seated has no
 // winner and writes nothing.
 void RecordHighScorer();
+// The winner's seat in the loaded game: the highest score, the earlier seat on a tie.
+int WinningSeat();
+// Who won the loaded game, as the end of game 1..9 is told: "Ann Lee won with 45 points.".
+// Empty for a game that never started (or has nobody seated): it has no winner.
+std::string WinnerText(int game);
 void SysopFinalScore();
 void ShowWinners();
 void WriteDoorBulletin();

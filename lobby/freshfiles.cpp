@@ -7,6 +7,7 @@
 #include "lobby/dialogue.h"
 #include "platform/doorfiles.h"
 #include "platform/dos.h"
+#include "session/session.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 
@@ -15,7 +16,14 @@ namespace lobby {
 namespace {
 
 constexpr const char* BusyText = "The game files are busy, please try again.";
-constexpr const char* ChangedText = "This game was changed on another line; your turn was not saved.";
+// A finished turn is not given up for busy files: it is saved once the caller has read this.
+constexpr const char* BusySavingText = "The game files are busy; your turn will be saved in a moment.";
+// Two rows: the caller learns who may have changed the game, and what became of the turn.
+constexpr const char* ChangedText =
+    "This game was changed meanwhile, by another player or the sysop:\n"
+    "your turn was not saved.";
+// The part of the lock's wait that passes without a word: most waits end within it.
+constexpr unsigned QuietWaitMilliseconds = 1000;
 
 // What was on disk for the game on the caller's game screen when it was loaded (or last saved).
 struct LoadedGame {
@@ -27,6 +35,8 @@ struct LoadedGame {
 
 LoadedGame Loaded;
 bool Lost = false;
+// The games the last fresh read found damaged.
+bool Damaged[store::GameCount + 1] = {};
 
 bool IsGameNumber(int game) { return game >= 1 && game <= store::GameCount; }
 
@@ -34,8 +44,14 @@ void Tell(const char* text) {
   At(22, 1);
   ClearLine();
   Colour("\x1b[1m\x1b[31m");
-  // The pause follows on the same row where both fit, else on the row below.
-  const std::string line = text;
+  // The pause follows on the same row where both fit, else on the row below; a text of two
+  // rows has it after the second.
+  std::string line = text;
+  if (const std::size_t end = line.find('\n'); end != std::string::npos) {
+    OutLine(line.substr(0, end));
+    ClearLine();
+    line.erase(0, end + 1);
+  }
   if (line.size() + 2 + std::string("Press Any Key...").size() < 80) {
     Out(line + "  ");
   } else {
@@ -66,23 +82,53 @@ bool SameAsLoaded() {
          now.RecordBytes == Loaded.RecordBytes;
 }
 
+// The log's lines about a game begin so (see ReportToSysop).
+std::string DamageSubject(int game) { return "Game #" + std::to_string(game) + " "; }
+
+// The sysop learns of a damaged game from the error log, once for as long as it stays so.
+void ReportDamagedGame(int game) {
+  const std::string n = std::to_string(game);
+  const std::string file = store::GameFileName(game);
+  const std::string why = platform::FileExists(file)
+                              ? file + " holds what no game can (K deletes it)."
+                              : store::GameIndexFileName + std::string(" lists it, but ") + file +
+                                    " is missing (K clears the slot).";
+  session::ReportToSysop(DamageSubject(game), "Game #" + n + " cannot be opened: " + why);
+}
+
+// Under the lock, with the index just read: which games are damaged.
+void NoteDamagedGames() {
+  for (int g = 1; g <= store::GameCount; ++g) {
+    Damaged[g] = !store::GameFileLoadable(g);
+    if (Damaged[g]) ReportDamagedGame(g);
+  }
+}
+
 // Under the lock, with the index just read: false (lock let go, caller told) when the game is
 // damaged, listed in the index while its file is gone, or its file holding what no game can.
 // Loaded, the one would be an empty game that a save writes over the index's players, the
 // other a game played as it was made; only the sysop's K, which loads nothing, clears it.
 bool GameCanBeOpened(int game) {
   if (store::GameFileLoadable(game)) return true;
+  ReportDamagedGame(game);
   platform::UnlockDoorFiles();
-  const bool there = platform::FileExists(store::GameFileName(game));
-  const std::string text = "Game #" + std::to_string(game) + " cannot be opened: its game file is " +
-                           (there ? "damaged!" : "missing!");
+  const std::string text = DamagedGameText(game);
   Tell(text.c_str());
   return false;
 }
 
-bool TakeLock(platform::DoorLock kind) {
-  if (platform::LockDoorFiles(kind)) return true;
-  Tell(BusyText);
+// The lock within the door's wait. A wait of more than a moment is said on the message row,
+// so that the caller does not take the silence for a hang; the cursor goes back to the row's
+// start, where the command's own message (longer than this) takes its place.
+bool TakeLock(platform::DoorLock kind, const char* busyText = BusyText) {
+  if (platform::LockDoorFilesWithin(kind, QuietWaitMilliseconds)) return true;
+  At(22, 1);
+  ClearLine();
+  Out("Please wait...");
+  At(22, 1);
+  if (platform::LockDoorFilesWithin(kind, platform::DoorLockWaitMilliseconds - QuietWaitMilliseconds))
+    return true;
+  Tell(busyText);
   return false;
 }
 
@@ -104,6 +150,7 @@ bool ReadFreshFiles(int game, bool remember) {
   const bool creates = !platform::FileExists(store::GameIndexFileName);
   if (!TakeLock(creates ? platform::DoorLock::Exclusive : platform::DoorLock::Shared)) return false;
   store::LoadGameIndex();
+  NoteDamagedGames();
   if (IsGameNumber(game)) {
     if (!GameCanBeOpened(game)) return false;
     store::NewGameState();
@@ -126,8 +173,8 @@ bool LockForChange(int game) {
   return true;
 }
 
-bool LockLoadedGame() {
-  if (!TakeLock(platform::DoorLock::Exclusive)) return false;
+bool LockLoadedGame(bool savedLater) {
+  if (!TakeLock(platform::DoorLock::Exclusive, savedLater ? BusySavingText : BusyText)) return false;
   // Without a remembered game (nothing was loaded at P) there is nothing to hold the save
   // against, but the other games still come from disk.
   const int game = Loaded.Game != 0 ? Loaded.Game : store::SelectedGame;
@@ -151,6 +198,23 @@ void ForgetLoadedGame() {
   Lost = false;
 }
 
+void ResetFreshFiles() {
+  ForgetLoadedGame();
+  for (bool& damaged : Damaged) damaged = false;
+}
+
 bool LoadedGameLost() { return Lost; }
+
+std::string DamagedGameText(int game) {
+  return "Game #" + std::to_string(game) + " cannot be opened; the sysop has been told.";
+}
+
+bool GameDamaged(int game) { return IsGameNumber(game) && Damaged[game]; }
+
+void NoteDamagedGameCleared(int game) {
+  const std::string n = std::to_string(game);
+  session::ReportToSysop(DamageSubject(game),
+                         "Game #" + n + " was cleared with K: it could not be opened.");
+}
 
 }  // namespace lobby

@@ -3,6 +3,7 @@
 // index (and the game it changes) afresh, applies its change, saves, and lets the lock go. The
 // lock is never kept while the door waits for the caller. Used by the lobby and the game screen.
 #pragma once
+#include <string>
 
 namespace lobby {
 
@@ -22,8 +23,9 @@ bool LockForChange(int game = 0);
 // The save of the game loaded at P and changed in memory since: the exclusive lock, the check
 // that its file and index record on disk are still the ones loaded, and every other game's
 // record read afresh (this game's record stays as the turn changed it). True with the lock
-// held; false as LockForChange.
-bool LockLoadedGame();
+// held; false as LockForChange. With savedLater the caller, told that the files are busy, is
+// told too that the turn will be saved in a moment (the save is tried again after the key).
+bool LockLoadedGame(bool savedLater = false);
 
 // Saves what the change gathered and lets the lock go.
 void EndChange();
@@ -33,7 +35,20 @@ void EndChange();
 // leaves the game screen.
 void RememberLoadedGame(int game);
 void ForgetLoadedGame();
+// As at the start of a call: no game remembered, none known to be damaged.
+void ResetFreshFiles();
 // True once a check found the remembered game changed on another line: the visit is over.
 bool LoadedGameLost();
+
+// A damaged game (listed in the index, its file gone) as the caller is told of it, wherever it
+// shows: "Game #3 cannot be opened; the sysop has been told." The sysop is told in
+// "Errors.Dat" whenever a read finds it, but only once for as long as it stays damaged: a line
+// is added only when the log's last line about the game is not that report already.
+std::string DamagedGameText(int game);
+// True when the last ReadFreshFiles found game 1..9 damaged (the listings show it so).
+bool GameDamaged(int game);
+// The sysop's K cleared a damaged game: said in the log, so that a later damage of the same
+// slot is reported anew.
+void NoteDamagedGameCleared(int game);
 
 }  // namespace lobby

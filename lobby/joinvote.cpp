@@ -119,23 +119,41 @@ void Seat(const std::string& name, int seat, int entry) {
   ++store::PlayerCount;
 }
 
-// The join of game digit, once asked for; returns on every refusal.
+// The caller's seat in the game's index record as it is in memory, 0 when there is none.
+int SeatOf(const std::string& name) {
+  const store::GameIndexRecord& game = store::GameIndex[store::SelectedGame];
+  for (int p = 1; p <= store::MaxPlayers; ++p) {
+    if (!name.empty() && game.PlayerNames[p] == name) return p;
+  }
+  return 0;
+}
+
+// The vote of the seated caller, recorded in the game as it is now (another line may have
+// joined, started or left it while the caller voted), and the start it allows.
+void RecordVote(const std::string& name, bool vote) {
+  if (!LockForChange(store::SelectedGame)) return;
+  store::GameIndexRecord& game = store::GameIndex[store::SelectedGame];
+  const int seat = SeatOf(name);
+  bool starts = false;
+  if (seat != 0 && !game.Started && !game.Completed) {
+    if (game.VoteStart[seat] != vote) {
+      game.VoteStart[seat] = vote;
+      store::SaveGameIndex();
+    }
+    starts = VotesAllowStart(store::SelectedGame) && BeginGame(store::SelectedGame);
+  }
+  EndChange();
+  if (starts) ShowGameStart();
+}
+
+// The join of game digit, once asked for; returns on every refusal. The seat is saved (with a
+// vote to wait) before the caller is told of it, so that nothing the caller reads after
+// "Your name has been added" takes it back; the vote is recorded once it is given.
 void JoinSelectedGame(char digit) {
   store::SelectedGame = static_cast<int16_t>(digit - '0');
   const std::string& name = session::DoorSession.UserName;
-  if (!ReadFreshFiles(store::SelectedGame)) return;
-  int seat = 0, entry = 0;
-  if (const char* refusal = JoinRefusal(name, seat, entry)) {
-    Refuse(refusal);
-    return;
-  }
-  Seat(name, seat, entry);
-  ShowVoteScreen(digit);
-  // A wait ended by a lost carrier or the time running out records a vote to wait.
-  const bool vote = WaitForKey("YN") == 'Y';
-  // The seat is taken in the game as it is now: another line may have joined or started it
-  // while the caller voted.
   if (!LockForChange(store::SelectedGame)) return;
+  int seat = 0, entry = 0;
   if (const char* refusal = JoinRefusal(name, seat, entry)) {
     EndChange();
     Refuse(refusal);
@@ -143,11 +161,12 @@ void JoinSelectedGame(char digit) {
   }
   Seat(name, seat, entry);
   ++MyGameCount;
-  store::GameIndex[store::SelectedGame].VoteStart[seat] = vote;
+  store::GameIndex[store::SelectedGame].VoteStart[seat] = false;
   store::SaveGame(store::SelectedGame);
-  const bool starts = VotesAllowStart(store::SelectedGame) && BeginGame(store::SelectedGame);
   EndChange();
-  if (starts) ShowGameStart();
+  ShowVoteScreen(digit);
+  // A wait ended by a lost carrier or the time running out leaves the vote to wait.
+  RecordVote(name, WaitForKey("YN") == 'Y');
 }
 
 }  // namespace

@@ -167,6 +167,7 @@ void KillGame(int game) {
     ClearRemovedScore(game);
     session::DoorSession.GamesChanged = true;
     store::CountGameChanged(game);
+    if (damaged) NoteDamagedGameCleared(game);
   }
   EndChange();
   if (found) {

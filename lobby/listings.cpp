@@ -17,9 +17,15 @@ const std::string BoldCyan = "\x1b[1m\x1b[36m";
 const std::string BoldGreen = "\x1b[1m\x1b[32m";
 const std::string Cyan = "\x1b[36m";
 const std::string Green = "\x1b[32m";
+const std::string Red = "\x1b[31m";
 const std::string Reset = session::ColourReset;
 
+// The column of seat p's name in the list of games: 3, 23, 42 and 61.
+int NameColumn(int p) { return p == 1 ? 3 : 19 * (p - 1) + 4; }
+
 }  // namespace
+
+void ResetListings() { MyGameCount = 0; }
 
 void ShowYourStatus() {
   // The first read of every call: under the exclusive lock, so that what a door that died
@@ -94,16 +100,27 @@ void ListGames() {
     At(g + 5, 1);
     Colour(Reset);
     Out(game.GameNumber);
-    At(g + 5, 3);
-    if (game.Completed) {
+    if (GameDamaged(g)) {
+      At(g + 5, 3);
+      Colour(Red);
+      Out("This Game cannot be opened; the sysop has been told.");
+    } else if (game.Completed) {
+      At(g + 5, 3);
       Colour(Green);
       Out("This Game is Completed!");
     } else {
       Colour(Cyan);
+      // The cursor goes only where a name follows: an empty seat shows nothing. A name that
+      // ran past the right edge had the cursor brought back to its row, since the lines after
+      // the list count from there.
+      std::size_t end = 0;  // the column after the last name
       for (int p = 1; p <= store::MaxPlayers; ++p) {
+        if (game.PlayerNames[p].empty()) continue;
+        At(g + 5, NameColumn(p));
         Out(game.PlayerNames[p]);
-        At(g + 5, 19 * p + 4);  // names start in columns 3, 23, 42 and 61
+        end = NameColumn(p) + game.PlayerNames[p].size();
       }
+      if (end > 81) At(g + 5, 80);
     }
   }
   OutLine("");
@@ -126,6 +143,14 @@ void ShowGameStatus() {
   OutLine(std::string("Status of Game: ") + static_cast<char>(key));
   OutLine(session::DoorSession.AnsiGraphics ? Cyan : " ");
 
+  if (GameDamaged(store::SelectedGame)) {
+    Colour(Red);
+    OutLine(DamagedGameText(store::SelectedGame));
+    Out(Reset);
+    OutLine(" ");
+    Pause();
+    return;
+  }
   if (game.Completed) {
     Out(Reset);
     OutLine("This Game has been Completed!");

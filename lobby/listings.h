@@ -10,6 +10,8 @@ namespace lobby {
 // Games whose seats hold the caller's name (completed ones too), as counted by the last Y
 // screen and raised by one for each join since; the join limit is tested against it.
 extern uint8_t MyGameCount;
+// The listings' state as at the start of a call: no games counted.
+void ResetListings();
 
 void ShowYourStatus();
 void ListMyGames(const std::string& name);  // recounts MyGameCount from the index in memory

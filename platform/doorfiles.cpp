@@ -17,6 +17,8 @@
 
 #include "platform/dos.h"
 #include "platform/filechanges.h"
+#include "platform/line.h"
+#include "platform/localconsole.h"
 #include "platform/recordlock.h"
 
 namespace platform {
@@ -83,6 +85,9 @@ using LockRequest = bool (*)(int fd, short type, bool wait);
 bool WaitForLock(LockRequest request, int fd, short type, unsigned milliseconds) {
   if (request(fd, type, false)) return true;
   if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
+  // What the caller and the sysop were told (a word that the door waits) goes out first.
+  FlushLines();
+  FlushConsole();
   struct sigaction tick {}, previous {};
   tick.sa_handler = TimerTick;
   sigemptyset(&tick.sa_mask);
@@ -122,16 +127,14 @@ namespace {
 
 // The lock of this kind, waited for a bounded time; an exclusive one first completes what a
 // dead door left and begins a group.
-bool TakeLock(DoorLock kind) {
+bool TakeLock(DoorLock kind, unsigned milliseconds) {
   const short type = kind == DoorLock::Exclusive ? F_WRLCK : F_RDLCK;
   const uint64_t start = MonotonicMicroseconds();
   int fd = -1;
   int directoryFd = -1;
-  auto left = [start] {
+  auto left = [start, milliseconds] {
     const uint64_t spent = (MonotonicMicroseconds() - start) / 1000;
-    return spent >= DoorLockWaitMilliseconds
-               ? 0u
-               : DoorLockWaitMilliseconds - static_cast<unsigned>(spent);
+    return spent >= milliseconds ? 0u : milliseconds - static_cast<unsigned>(spent);
   };
   for (;;) {
     const std::string path = ResolvePath(DoorLockFileName);
@@ -179,20 +182,22 @@ bool TakeLock(DoorLock kind) {
 
 }  // namespace
 
-bool LockDoorFiles(DoorLock kind) {
+bool LockDoorFiles(DoorLock kind) { return LockDoorFilesWithin(kind, DoorLockWaitMilliseconds); }
+
+bool LockDoorFilesWithin(DoorLock kind, unsigned milliseconds) {
   if (LockFd >= 0) UnlockDoorFiles();
-  if (kind == DoorLock::Exclusive) return TakeLock(kind);
+  if (kind == DoorLock::Exclusive) return TakeLock(kind, milliseconds);
   // A reader must not see the half-applied changes of a door that died. Only under the lock is
   // a journal surely a dead door's (a live one writes and removes its journal under the
   // exclusive lock); it is completed (and stray temporaries removed) under the exclusive lock,
   // and then looked for again, since another door may have died meanwhile.
   bool first = true;
   for (;;) {
-    if (!TakeLock(DoorLock::Shared)) return false;
+    if (!TakeLock(DoorLock::Shared, milliseconds)) return false;
     if (!(first ? FileChangesLeftBehind() : JournalLeftBehind())) return true;
     first = false;
     UnlockDoorFiles();
-    if (!TakeLock(DoorLock::Exclusive)) return false;
+    if (!TakeLock(DoorLock::Exclusive, milliseconds)) return false;
     UnlockDoorFiles();
   }
 }

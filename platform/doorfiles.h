@@ -18,6 +18,9 @@ inline constexpr const char* DoorLockFileName = "Lexicade.Lck";
 // beside it, so that a lock file deleted or replaced meanwhile lets no second door in. Never
 // held across a key wait.
 bool LockDoorFiles(DoorLock kind);
+// The same, waiting at most the given time: a door that tells its caller of a long wait waits
+// in two parts with the word between them.
+bool LockDoorFilesWithin(DoorLock kind, unsigned milliseconds);
 // Lands the changes gathered under an exclusive lock (see below), then releases the lock.
 void UnlockDoorFiles();
 bool DoorFilesLocked();

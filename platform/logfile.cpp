@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/dos.h"
 #include "platform/filechanges.h"
@@ -70,6 +71,41 @@ int AppendLogEntry(const std::string& path, const std::string& header, const std
   const bool empty = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
   // Closing the descriptor lets the lock go.
   return CloseLog(fd, WriteAll(fd, empty ? header + bytes : bytes, true));
+}
+
+namespace {
+
+// The last line of the text that begins with subject, its line end dropped; empty when none.
+std::string LastLineAbout(const std::string& text, const std::string& subject) {
+  std::string last;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, subject.size(), subject) == 0) last = line;
+    at = end + 1;
+  }
+  return last;
+}
+
+}  // namespace
+
+int AppendLogEntryOnce(const std::string& path, const std::string& header,
+                       const std::string& subject, const std::string& bytes) {
+  int fd = OpenLog(path);
+  if (fd < 0) return OpenError();
+  LockLog(fd);
+  // Only a log that is a file is read back; anything else (a FIFO) takes the entry as it is.
+  struct stat st;
+  const bool file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  std::string text;
+  if (file && ReadWholeFile(path, text) != 0) text.clear();
+  std::string entry = bytes;
+  while (!entry.empty() && (entry.back() == '\n' || entry.back() == '\r')) entry.pop_back();
+  if (file && LastLineAbout(text, subject) == entry) return CloseLog(fd, 0);
+  return CloseLog(fd, WriteAll(fd, file && text.empty() ? header + bytes : bytes, true));
 }
 
 }  // namespace platform

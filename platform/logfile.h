@@ -16,4 +16,11 @@ int AppendLogLine(const std::string& path, const std::string& bytes);
 // mix their entries when the disk takes a write in parts. Returns as AppendLogLine.
 int AppendLogEntry(const std::string& path, const std::string& header, const std::string& bytes);
 
+// The same for an entry that reports a lasting state (a damaged game): it is appended unless
+// the log's last line that begins with subject is already this entry, so the state is logged
+// once however many calls and doors meet it, and again after a later line of the same subject
+// (its repair). The look and the write are one step under the log's lock.
+int AppendLogEntryOnce(const std::string& path, const std::string& header,
+                       const std::string& subject, const std::string& bytes);
+
 }  // namespace platform

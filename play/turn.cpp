@@ -109,6 +109,19 @@ void Discard() {
   MessageLine();
 }
 
+// The end of the game as everyone who opens it sees it: the board with the final scores, and
+// who won with how many points.
+void TellGameCompleted() {
+  MessageLine();
+  if (Ansi()) Send("\x1b[1m\x1b[32m");
+  const std::string winner = lobby::WinnerText(store::SelectedGame);
+  session::SendLine(Port(), Echo(),
+                    "This game has been completed!" + (winner.empty() ? "" : " " + winner));
+  session::ClearToEndOfLine(Port(), Echo());  // the pause takes the prompt's row
+  session::DiscardTypeAhead(Port());
+  session::PressAnyKey(Port(), Echo());
+}
+
 void Play() {
   // A rejected play leaves TurnTaken clear, so the editor opens again; once a pass or a
   // discard followed a rejection, that is the move of this visit and no play may follow.
@@ -127,6 +140,11 @@ void Play() {
   if (PlayRejected) ReloadGame();
   RedrawChanges();
   if (TurnTaken && PlayRejected) TurnTaken = false;
+  // The play that ended the game: the mover learns who won now, not on the next call.
+  if (store::GameCompleted && !PlayRejected) {
+    TellGameCompleted();
+    MessageLine();
+  }
 }
 
 // Before the start: the vote. Ends the visit.
@@ -276,12 +294,18 @@ void CommandLoop(char gameDigit) {
 // unsaved.
 bool LockForSave() {
   for (;;) {
-    if (lobby::LockLoadedGame()) return true;
+    if (lobby::LockLoadedGame(true)) return true;
     if (lobby::LoadedGameLost() || WaitOver()) return false;
   }
 }
 
 }  // namespace
+
+void ResetTurnState() {
+  TurnTaken = false;
+  PlayRejected = false;
+  VisitLost = false;
+}
 
 void ClearPlacedBy() {
   for (int r = 1; r <= store::BoardSize; ++r) {
@@ -350,11 +374,7 @@ void PlayYourHand() {
   } else {
     Redraw();
     if (store::GameCompleted) {
-      MessageLine();
-      if (Ansi()) Send("\x1b[1m\x1b[32m");
-      session::SendLine(Port(), Echo(), CompletedText);
-      session::DiscardTypeAhead(Port());
-      session::PressAnyKey(Port(), Echo());
+      TellGameCompleted();
     } else {
       CommandLoop(digit);
     }

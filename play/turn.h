@@ -12,6 +12,9 @@ extern bool TurnTaken;
 // Cleared on entry and by U.
 extern bool PlayRejected;
 
+// The game screen's state as at the start of a call: no move made, none refused, no visit lost.
+void ResetTurnState();
+
 // The main menu's P command.
 void PlayYourHand();
 

@@ -44,6 +44,14 @@ platform::ExitProcedure ReplacedExitProc = nullptr;
 
 void AddLogLine(std::string& entry, const std::string& line) { entry += line + "\r\n"; }
 
+std::string ErrorLogHeader() {
+  std::string header;
+  AddLogLine(header, "The following Error Codes and Addresses were generated!");
+  AddLogLine(header, std::string("Please notify ") + SupportContact);
+  AddLogLine(header, "");
+  return header;
+}
+
 [[noreturn]] void StartUpStop(const std::string& message, int code) {
   NoteStopMessage(message);
   platform::StdOutLine(message);
@@ -144,10 +152,7 @@ void ErrorExitHandler() {
   if (platform::ErrorAddr == 0) return;
   // The header goes into a log that has no line yet: a new one, or one that a full disk
   // left empty. Two doors failing at once never mix their lines, nor both write the header.
-  std::string header;
-  AddLogLine(header, "The following Error Codes and Addresses were generated!");
-  AddLogLine(header, std::string("Please notify ") + SupportContact);
-  AddLogLine(header, "");
+  const std::string header = ErrorLogHeader();
   std::string entry;
   const uint32_t address = platform::ErrorAddr;
   const std::string where = HexWord(static_cast<uint16_t>(address >> 16)) + ":" +
@@ -169,6 +174,11 @@ void ErrorExitHandler() {
   else if (platform::ExitCode == platform::ErrDiskWrite)
     platform::StdOutLine("Disk full or write error: the game files were not changed.");
   platform::ErrorAddr = 0;
+}
+
+void ReportToSysop(const std::string& subject, const std::string& line) {
+  // A log that cannot be written never stops the call; the caller is served all the same.
+  platform::AppendLogEntryOnce(ErrorLogName, ErrorLogHeader(), subject, line + "\r\n");
 }
 
 void LocalLogin() {

@@ -39,6 +39,9 @@ extern DoorSessionRecord DoorSession;
 int DoorMain();
 void LocalLogin();
 void ErrorExitHandler();
+// Tells the sysop, in "Errors.Dat", of a lasting fault that the door works around (a damaged
+// game): the line is added unless the log's last line beginning with subject is this one.
+void ReportToSysop(const std::string& subject, const std::string& line);
 
 // A text of width n keeps its first n characters.
 std::string CutText(const std::string& text, std::size_t width);

@@ -82,6 +82,12 @@ void ClearGameIndexRecord(int game) {
   SaveGameIndex();
 }
 
+void ResetGameIndex() {
+  for (int k = 1; k <= GameCount; ++k) GameIndex[k] = EmptyGameIndexRecord(k);
+  SelectedGame = 0;
+  PlayerPosition = 0;
+}
+
 bool IsEmptySlot(int game) {
   if (!IsGameNumber(game)) return false;
   const GameIndexRecord& record = GameIndex[game];

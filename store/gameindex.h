@@ -15,6 +15,8 @@ void LoadGameIndex();
 void CreateGameIndex();
 void SaveGameIndex();
 void ClearGameIndexRecord(int game);
+// Nine empty games in memory and no game chosen, as at the start of a call; nothing is written.
+void ResetGameIndex();
 // True when the index tells of no game in the slot: no name seated, neither started nor
 // completed. Such a slot is free for a new game and needs no game file.
 bool IsEmptySlot(int game);

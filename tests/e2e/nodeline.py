@@ -30,7 +30,11 @@ PROMPTS = [
     ("view#", "Enter Game # to View (Q to Abort):"),
 ]
 BUSY = "The game files are busy, please try again."
-CHANGED = "This game was changed on another line; your turn was not saved."
+BUSY_SAVING = "The game files are busy; your turn will be saved in a moment."
+WAITING = "Please wait..."
+# The two rows that tell of a game changed meanwhile.
+CHANGED = ("This game was changed meanwhile, by another player or the sysop:",
+           "your turn was not saved.  Press Any Key...")
 WAIT = 15.0  # the door may wait its few seconds for the lock first
 QUIET = 0.04
 

@@ -104,6 +104,8 @@ def last_play(door):
     door.send("P")
     door.wait_for("Press [Enter] when Finished")
     door.send(b"C\x1b[CA\x1b[CT\r")
+    door.wait_for("This game has been completed!")
+    door.send(" ")
     door.wait_for("min Remain) Your Command?")
     door.settle(0.2)
     door.send("Q")

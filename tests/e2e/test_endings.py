@@ -47,6 +47,12 @@ class EndingsDoorTest(unittest.TestCase):
             door.send("P")
             door.wait_for("Press [Enter] when Finished")
             door.send(b"C" + RIGHT + b"A" + RIGHT + b"T\r")
+            # The mover is told of the end at once, the final scores on the board.
+            door.wait_for("This game has been completed!")
+            self.assertEqual(door.row(22),
+                             "This game has been completed! Ann Lee won with 30 points.")
+            self.assertEqual(door.row(5)[50:], "Ann Lee" + " " * 14 + "30")
+            door.send(" ")
             door.wait_for("min Remain) Your Command?")
             door.send("Q")
             door.wait_for("Your Command?")
@@ -77,6 +83,12 @@ class EndingsDoorTest(unittest.TestCase):
                     door.settle(0.2)
                     self.assertEqual(door.row(22), "Finish Game # 1  Are you Sure? [Y/N]")
                 door.send(answer)
+                if answer == "Y":
+                    # F says what it did: Ann 12 - 10, Bo 5 - 1.
+                    door.wait_for("has been Finished!")
+                    self.assertEqual(door.row(22), "Game #1 has been Finished! Bo Chan won with"
+                                     " 4 points.  Press Any Key...")
+                    door.send(" ")
                 door.wait_for("Your Command?")
                 if answer == "N":
                     self.assertEqual(read(door_dir, "Lexigam.Ndx"), index)
@@ -93,7 +105,7 @@ class EndingsDoorTest(unittest.TestCase):
         door_dir = self.door_with_game_one("damaged", [("Ann Lee", 0, ""), ("Bo Chan", 0, "")],
                                            with_file=False)
         index = read(door_dir, "Lexigam.Ndx")
-        message = "Game #1 cannot be opened: its game file is missing!"
+        message = "Game #1 cannot be opened; the sysop has been told."
         with DoorTerm(["LOCAL"], cwd=door_dir) as door:
             log_in(door, "ann lee")
             for keys in ("P1", "C1Y"):

@@ -4,12 +4,14 @@ finishes a game, a concession in a finished game, and a bulletin path that canno
 Every check of a file reads its bytes at the offsets of the record layouts."""
 
 import os
+import re
 import shutil
 import tempfile
 import unittest
 
 from doorfiles import DISTRIBUTION, game_file, index_record
 from doorterm import DoorTerm, log_in, make_door_dir
+from test_play import game_bytes, index_bytes
 
 class LobbyDoorTest(unittest.TestCase):
 
@@ -112,6 +114,8 @@ class LobbyDoorTest(unittest.TestCase):
             door.send("1")
             door.wait_for("Finish Game # 1  Are you Sure? [Y/N]")
             door.send("Y")
+            door.wait_for("Game #1 has been Finished!")
+            door.send(" ")
             door.wait_for("Your Command?")
             self.quit(door, 1)
         finished = game_file(door_dir, 1)
@@ -205,6 +209,29 @@ class LobbyDoorTest(unittest.TestCase):
         self.assertEqual([index_record(door_dir, g)["number"] for g in range(1, 10)],
                          list("123456789"))
         self.assertEqual(index_record(door_dir, 5)["names"], ["Ann Lee", "", "", ""])
+
+    def test_the_list_of_games_moves_the_cursor_only_to_the_names_it_shows(self):
+        door_dir = make_door_dir(self.tmp, files={
+            "Lexigam.Ndx": index_bytes(2, ["Ann Lee", "Bo Chan"], "Ann Lee"),
+            "GameFil.2": game_bytes([("Ann Lee", 0, "CAT"), ("Bo Chan", 0, "DOG")], ""),
+        })
+        with DoorTerm(["LOCAL"], cwd=door_dir) as door:
+            log_in(door, "cy dunn")
+            mark = len(door.output)
+            door.send("L")
+            door.wait_for("Press Any Key")
+            # What a terminal shows: each game on its row, the names in their columns.
+            self.assertEqual([door.row(r) for r in range(6, 15)],
+                             ["1", "2 Ann Lee             Bo Chan"] + list("3456789"))
+            listing = bytes(door.output[mark:])
+            moves = [(int(r), int(c)) for r, c in re.findall(rb"\x1b\[(\d+);(\d+)H", listing)]
+            moves = [m for m in moves if m[0] < 24]  # rows 24 and 25 are the sysop's status line
+            # A move for each row's number and one for each name; none for an empty seat.
+            self.assertEqual(moves, [(6, 1), (7, 1), (7, 3), (7, 23)]
+                             + [(r, 1) for r in range(8, 15)])
+            door.send(" ")
+            door.wait_for("Your Command?")
+            self.quit(door, 0)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 """The index converter run as a sysop runs it: in the door's directory, at a terminal."""
 
 import os
+import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -79,7 +81,38 @@ class NdxConvTest(unittest.TestCase):
             converted = f.read()
         self.assertEqual(len(converted), 2034)
         self.assertEqual(converted, index(new_record))
-        self.assertEqual(sorted(os.listdir(self.dir)), ["LexiGam.Ndx"])
+        # Nothing beside the index but the doors' lock file (no temporary, no journal).
+        self.assertEqual(sorted(os.listdir(self.dir)), ["LexiGam.Ndx", "Lexicade.Lck"])
+
+    def test_waits_for_a_door_and_then_changes_nothing(self):
+        old = index(old_record)
+        with open(self.path, "wb") as f:
+            f.write(old)
+        # A door holds the lock on the files for the whole wait.
+        holder = subprocess.Popen(
+            [sys.executable, "-c",
+             "import fcntl, time\n"
+             "f = open('Lexicade.Lck', 'a+')\n"
+             "fcntl.lockf(f, fcntl.LOCK_EX)\n"
+             "print('held', flush=True)\n"
+             "time.sleep(60)\n"],
+            cwd=self.dir, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(holder.stdout.close)
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.kill)
+        self.assertEqual(holder.stdout.readline().strip(), "held")
+        with DoorTerm([], cwd=self.dir, program=NDXCONV) as term:
+            term.wait_for("Continue? [y/N]:")
+            term.send(b"y\r")
+            term.wait_for("Please wait...")
+            code = term.wait_exit(20)
+            screen = term.text()
+        self.assertEqual(code, 1)
+        self.assertIn("The game files are busy, please try again.", screen)
+        self.assertIn("Nothing was changed.", screen)
+        self.assertNotIn("Update is Complete!", screen)
+        with open(self.path, "rb") as f:
+            self.assertEqual(f.read(), old)
 
     def test_leaves_a_converted_index_alone(self):
         current = index(new_record)

@@ -15,7 +15,7 @@ import unittest
 from doorfiles import DISTRIBUTION, game_file, index_record, whose_turn_problem, whose_turn_problems
 from doorterm import (CONFIG_NAME, DoorTerm, config_bytes, dorinfo, make_door_dir,
                       read_config_lines, to_menu)
-from nodeline import BUSY, CHANGED, NodeLine
+from nodeline import BUSY, BUSY_SAVING, CHANGED, WAITING, NodeLine
 from remotecaller import RemoteCaller, free_port
 from test_play import game_bytes, index_bytes
 
@@ -110,7 +110,7 @@ class NodesTest(unittest.TestCase):
         self.assertEqual(ann.step("S"), "pass?")
         self.assertEqual(ann.step("Y"), "game")
         self.assertEqual(ann.step("Q"), "pak")
-        self.assertEqual(ann.term.row(22), CHANGED)
+        self.assertEqual((ann.term.row(22), ann.term.row(23)), CHANGED)
         ann.to_menu(ann.step(" "))
         self.assertEqual(ann.quit(), 0)  # nothing of this call was saved
         self.assertFalse(os.path.exists(os.path.join(self.door_dir, "GameFil.3")))
@@ -131,7 +131,7 @@ class NodesTest(unittest.TestCase):
         record = index_record(self.door_dir, 3)
         self.assertEqual(record["current"], "Bo Chan")
         self.assertEqual(second.step("Q"), "pak")
-        self.assertEqual(second.term.row(22), CHANGED)
+        self.assertEqual((second.term.row(22), second.term.row(23)), CHANGED)
         second.to_menu(second.step(" "))
         # The first line's turn stands whole: Bo Chan is still to play, once.
         self.assertEqual(index_record(self.door_dir, 3), record)
@@ -199,8 +199,8 @@ class NodesTest(unittest.TestCase):
             caller.wait_for("Your Command?")
         self.assertEqual(sysop.step("L"), "pak")
         listed = [name.strip() for name in sysop.term.row(6)[2:].split("  ") if name.strip()]
-        self.assertEqual(listed[0], "Joe Sysop")  # seated first, the others as they came
-        self.assertEqual(sorted(listed), ["Joe Sysop", "Mary Jones", "Tom West"])
+        # Seated in the order they joined: each caller's seat was saved before the vote.
+        self.assertEqual(listed, ["Mary Jones", "Tom West", "Joe Sysop"])
         for door, caller in callers:
             caller.send("Q")
             self.assertEqual(door.wait_exit(15), 0)
@@ -229,10 +229,15 @@ class NodesTest(unittest.TestCase):
         ann = self.line("ann lee")
         holder = self.hold_lock()
 
-        # While another process holds the lock, a join is refused whole after the bounded wait.
+        # While another process holds the lock, a join is refused whole after the bounded wait,
+        # which the caller is told of after its first moment.
         self.assertEqual(ann.step("J"), "join#")
+        mark = len(ann.term.output)
         self.assertEqual(ann.step("2"), "pak")
         self.assertEqual(ann.term.row(22), BUSY + "  Press Any Key...")
+        told = bytes(ann.term.output[mark:])
+        self.assertLess(told.find(WAITING.encode()), told.find(BUSY.encode()))
+        self.assertGreaterEqual(told.find(WAITING.encode()), 0)
         ann.to_menu(ann.step(" "))
         self.assertFalse(os.path.exists(os.path.join(self.door_dir, "GameFil.2")))
 
@@ -252,8 +257,13 @@ class NodesTest(unittest.TestCase):
         self.assertEqual(ann.step("S"), "pass?")
         self.assertEqual(ann.step("Y"), "game")
         holder = self.hold_lock()
+        mark = len(ann.term.output)
         self.assertEqual(ann.step("Q"), "pak")
-        self.assertEqual(ann.term.row(22), BUSY + "  Press Any Key...")
+        # The caller is told that the turn is not lost, and the door saves it after the key.
+        self.assertEqual(ann.term.row(22), BUSY_SAVING + "  Press Any Key...")
+        told = bytes(ann.term.output[mark:])
+        self.assertLess(told.find(WAITING.encode()), told.find(BUSY_SAVING.encode()))
+        self.assertGreaterEqual(told.find(WAITING.encode()), 0)
         self.assertEqual(ann.step(" "), "pak")  # still busy: asked again, the turn still held
         self.assertEqual(index_record(self.door_dir, 3)["current"], "Ann Lee")
         holder.send_signal(signal.SIGKILL)

@@ -16,15 +16,13 @@ import unittest
 
 from doorfiles import DISTRIBUTION, game_file, index_record, whose_turn_problem
 from doorterm import make_door_dir, shipped_files
-from nodeline import BUSY, NodeLine
+from nodeline import NodeLine
 from test_nodes import LOCK_FILE, game_tiles
 
 STRESS_SECONDS = float(os.environ.get("LEXIDOOR_STRESS_SECONDS", "15"))
 STRESS_SEED = int(os.environ.get("LEXIDOOR_STRESS_SEED", "8"))
 STRESS_GAMES = 4  # few games, so that the lines meet in them
 CALLERS = ["ann lee", "bob ray", "cy dunn", "di eve", "ed fox", "flo gay", "gus hay", "joe sysop"]
-REFUSED_JOIN = ("This game is already underway!", "There is no more room in this Game!",
-                "You already are playing in this game!", BUSY)
 
 
 class Caller:
@@ -67,9 +65,9 @@ class Caller:
             game = self.game()
             state = line.step(str(game))
             if state == "vote":
+                # The seat was saved before the caller read of it; nothing after takes it back.
+                self.seats.add(game)
                 state = line.step("Y" if self.rng.random() < 0.3 else "N")
-                if not (state == "pak" and any(line.shows(t) for t in REFUSED_JOIN)):
-                    self.seats.add(game)
         elif key == "C" and state == "game#":
             state = self.concede(line.step(str(self.game(own=True))))
         elif key == "P" and state == "game#":

@@ -9,6 +9,7 @@ Every check of a file reads its bytes at the offsets of the record layouts."""
 
 import contextlib
 import os
+import re
 import shutil
 import struct
 import tempfile
@@ -308,6 +309,8 @@ class PlayDoorTest(DoorPlayers):
             door.send("P")
             door.wait_for("Press [Enter] when Finished")
             door.send(b"C" + RIGHT + b"A" + RIGHT + b"T\r")
+            door.wait_for("This game has been completed!")
+            door.send(" ")
             door.wait_for("min Remain) Your Command?")
             door.settle()
             self.assertEqual([door.row(10)[22 + 3 * i:24 + 3 * i] for i in range(3)],
@@ -524,7 +527,11 @@ class FullGameTest(DoorPlayers):
                     door.wait_for("[Y/n]")
                     door.send("Y")
                     passes += 1
-                door.wait_for("min Remain) Your Command?", timeout=30)
+                door.wait_for(re.compile(r"min Remain\) Your Command\?|"
+                                         r"This game has been completed!"), timeout=30)
+                if "This game has been completed!" in door.text():
+                    door.send(" ")  # the play that ended the game: its end is told at once
+                    door.wait_for("min Remain) Your Command?")
                 door.settle()
                 door.send("Q")
                 door.wait_for("Your Command?")

@@ -21,8 +21,16 @@ using support::ConsoleScreen;
 using support::Exists;
 using support::ReadBytes;
 
-const std::string DamagedLine = "Game #1 cannot be opened: its game file is missing!";
-const std::string CraftedLine = "Game #1 cannot be opened: its game file is damaged!";
+const std::string DamagedLine = "Game #1 cannot be opened; the sysop has been told.";
+// What the sysop reads of it in the error log, after the log's heading.
+const std::string LogHeading =
+    "The following Error Codes and Addresses were generated!\r\nPlease notify your Sysop\r\n\r\n";
+const std::string DamageLogLine =
+    "Game #1 cannot be opened: Lexigam.Ndx lists it, but GameFil.1 is missing (K clears the "
+    "slot).\r\n";
+const std::string CraftedLogLine =
+    "Game #1 cannot be opened: GameFil.1 holds what no game can (K deletes it).\r\n";
+const std::string ClearedLogLine = "Game #1 was cleared with K: it could not be opened.\r\n";
 
 class DamagedGameTest : public LobbyTest {
  protected:
@@ -92,7 +100,7 @@ TEST_F(DamagedGameTest, EveryCommandRefusesItAndWritesNothing) {
 
       c.run();
       const support::Terminal screen = ConsoleScreen();
-      EXPECT_EQ(screen.Line(22), (crafted ? CraftedLine : DamagedLine) + "  Press Any Key...");
+      EXPECT_EQ(screen.Line(22), DamagedLine + "  Press Any Key...");
       EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
       EXPECT_EQ(IndexRecordInMemory(1), record);  // nothing left in memory for a later save
       EXPECT_EQ(Exists("GameFil.1"), crafted);
@@ -104,6 +112,9 @@ TEST_F(DamagedGameTest, EveryCommandRefusesItAndWritesNothing) {
       EXPECT_FALSE(session::DoorSession.GamesChanged);
       EXPECT_EQ(lobby::MyGameCount, 0);
       EXPECT_FALSE(platform::DoorFilesLocked());  // let go before the caller was told
+      // However many commands met it, the sysop was told once of each damage.
+      EXPECT_EQ(ReadBytes("Errors.Dat"),
+                LogHeading + DamageLogLine + (crafted ? CraftedLogLine : std::string()));
     }
   }
 }
@@ -120,6 +131,56 @@ TEST_F(DamagedGameTest, KillDeletesAGameFileThatHoldsNoGame) {
   EXPECT_EQ(ConsoleScreen().Line(22), "Game #1 has been Deleted!  Press Any Key...");
   EXPECT_FALSE(Exists("GameFil.1"));
   EXPECT_TRUE(store::GameFileLoadable(1));  // an empty slot again
+}
+
+// The listings show the damaged game as damaged, in the caller's words, where the other games
+// show their players.
+TEST_F(DamagedGameTest, TheListingsShowItDamaged) {
+  ListGameOne(true);
+  platform::testing::QueueKeys("x");
+  lobby::ListGames();
+  support::Terminal screen = ConsoleScreen();
+  EXPECT_EQ(screen.Line(6), "1 This Game cannot be opened; the sysop has been told.");
+  EXPECT_EQ(screen.Line(7), "2 Cy Dunn");
+
+  platform::testing::QueueKeys("1x");
+  lobby::ShowGameStatus();
+  screen = ConsoleScreen();
+  EXPECT_EQ(screen.Line(1), "Status of Game: 1");
+  EXPECT_EQ(screen.Line(3), DamagedLine);
+  EXPECT_EQ(screen.Line(5), "Press Any Key...");
+  EXPECT_FALSE(screen.Shows("Ann Lee"));
+
+  platform::testing::QueueKeys("2x");
+  lobby::ShowGameStatus();
+  EXPECT_EQ(ConsoleScreen().Line(5), "Cy Dunn               Who votes to wait for more players!");
+  EXPECT_EQ(ReadBytes("Errors.Dat"), LogHeading + DamageLogLine);
+}
+
+// The log is the mark of what the sysop was told: another door, or a later call, that finds the
+// game still damaged adds nothing; once K cleared it, a new damage of the slot is told again.
+TEST_F(DamagedGameTest, TheSysopIsToldOnceForAsLongAsItStaysDamaged) {
+  support::WriteBytes("Errors.Dat", LogHeading + "Error Code Generated: 2 Address: 0000:1234\r\n");
+  const std::string before = ReadBytes("Errors.Dat");
+  ListGameOne(true);
+  for (int call = 1; call <= 3; ++call) {
+    SCOPED_TRACE(call);
+    lobby::ResetFreshFiles();  // a new call knows nothing of the last
+    EXPECT_TRUE(lobby::ReadFreshFiles());
+    EXPECT_TRUE(lobby::GameDamaged(1));
+    EXPECT_FALSE(lobby::GameDamaged(2));
+    EXPECT_EQ(ReadBytes("Errors.Dat"), before + DamageLogLine);
+  }
+  platform::testing::QueueKeys("Yx");
+  lobby::KillGame(1);
+  EXPECT_EQ(ReadBytes("Errors.Dat"), before + DamageLogLine + ClearedLogLine);
+  EXPECT_TRUE(lobby::ReadFreshFiles());
+  EXPECT_FALSE(lobby::GameDamaged(1));
+
+  ListGameOne(false);  // players seated anew, and the file lost again
+  EXPECT_TRUE(lobby::ReadFreshFiles());
+  EXPECT_TRUE(lobby::GameDamaged(1));
+  EXPECT_EQ(ReadBytes("Errors.Dat"), before + DamageLogLine + ClearedLogLine + DamageLogLine);
 }
 
 TEST_F(DamagedGameTest, KillClearsTheSlot) {

@@ -112,18 +112,22 @@ TEST_F(FinalScoresTest, SysopFinishesAGameOnlyOnce) {
   store::Players[2].Score = 25;
   store::SaveGame(2);
 
-  platform::testing::QueueKeys("2Y");
+  platform::testing::QueueKeys("2Yx");
   lobby::SysopFinalScore();
+  EXPECT_EQ(ConsoleScreen().Line(22),
+            "Game #2 has been Finished! Bo Chan won with 25 points.  Press Any Key...");
   EXPECT_EQ(ReadBytes("Winners.Blt"), Heading() + "Bo Chan" + std::string(24, ' ') + "25\r\n");
   EXPECT_TRUE(store::GameIndex[2].Completed);
   EXPECT_EQ(ReadBytes("Lexigam.Ndx")[226 + 225], '\x01');
 
-  // Finished already: no question, nothing appended.
+  // Finished already: no question, nothing appended, and the sysop is told why.
   platform::testing::TakeConsoleOutput();
   platform::testing::QueueKeys("2Y");
   lobby::SysopFinalScore();
   EXPECT_EQ(ReadBytes("Winners.Blt"), Heading() + "Bo Chan" + std::string(24, ' ') + "25\r\n");
-  EXPECT_FALSE(ConsoleScreen().Shows("Are you Sure?"));
+  const support::Terminal screen = ConsoleScreen();
+  EXPECT_FALSE(screen.Shows("Are you Sure?"));
+  EXPECT_EQ(screen.Line(22), "Game #2 is already Completed!  Press Any Key...");
 
   platform::testing::QueueKeys("q");
   lobby::SysopFinalScore();
@@ -163,21 +167,53 @@ TEST_F(FinalScoresTest, SysopFinalScoreAsksBeforeItFinishesTheGame) {
     EXPECT_FALSE(platform::DoorFilesLocked());
   }
 
-  platform::testing::QueueKeys("4y");
+  platform::testing::QueueKeys("4yx");
   lobby::SysopFinalScore();
-  EXPECT_EQ(ConsoleScreen().Line(22), "");  // the question is cleared; F shows nothing more
+  // The question gives way to what F did.
+  EXPECT_EQ(ConsoleScreen().Line(22),
+            "Game #4 has been Finished! Ann Lee won with 2 points.  Press Any Key...");
   EXPECT_EQ(ReadBytes("Winners.Blt"), Heading() + "Ann Lee" + std::string(24, ' ') + "2\r\n");
   EXPECT_EQ(ReadBytes("Lexigam.Ndx")[3 * 226 + 225], '\x01');
   EXPECT_TRUE(session::DoorSession.GamesChanged);
+}
+
+// While the sysop answered, another line finished the game (its last rival conceded): F
+// finishes nothing more and says so.
+TEST_F(FinalScoresTest, SysopFinalScoreOnAGameFinishedMeanwhileSaysSo) {
+  Seat(5, {"Ann Lee", "Bo Chan"});
+  store::GameIndex[5].Started = true;
+  store::SaveGame(5);
+  store::GameCompleted = true;
+  store::GameIndex[5].Completed = true;
+  store::SaveGame(5);
+  const std::string finished = ReadBytes("GameFil.5");
+  const std::string finishedIndex = ReadBytes("Lexigam.Ndx");
+  store::GameCompleted = false;
+  store::GameIndex[5].Completed = false;
+  store::SaveGame(5);
+  platform::testing::QueueKeys("5");
+  platform::testing::AtNextQueuedKey([&] {
+    WriteBytes("GameFil.5", finished);
+    WriteBytes("Lexigam.Ndx", finishedIndex);
+  });
+  platform::testing::QueueKeys("Yx");
+  lobby::SysopFinalScore();
+  EXPECT_EQ(ConsoleScreen().Line(22), "Game #5 is already Completed!  Press Any Key...");
+  EXPECT_FALSE(support::Exists("Winners.Blt"));
+  EXPECT_EQ(ReadBytes("GameFil.5"), finished);
+  EXPECT_FALSE(session::DoorSession.GamesChanged);
 }
 
 // A slot nobody has joined holds no game: F writes nothing there, not even a game file.
 TEST_F(FinalScoresTest, SysopFinalScoreOnAnEmptySlotWritesNothing) {
   store::SaveGameIndex();
   const std::string index = ReadBytes("Lexigam.Ndx");
-  platform::testing::QueueKeys("7");
+  platform::testing::QueueKeys("7x");
   lobby::SysopFinalScore();
-  EXPECT_FALSE(ConsoleScreen().Shows("Are you Sure?"));  // nothing to finish, nothing to ask
+  const support::Terminal screen = ConsoleScreen();
+  EXPECT_FALSE(screen.Shows("Are you Sure?"));  // nothing to finish, nothing to ask
+  EXPECT_EQ(screen.Line(22),
+            "Nobody has joined Game #7: there is nothing to Finish!  Press Any Key...");
   EXPECT_FALSE(support::Exists("Winners.Blt"));
   EXPECT_FALSE(support::Exists("GameFil.7"));
   EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
@@ -190,8 +226,10 @@ TEST_F(FinalScoresTest, SysopFinalScoreOnAnEmptySlotWritesNothing) {
 TEST_F(FinalScoresTest, AGameFinishedBeforeItsStartHasNoWinner) {
   Seat(6, {"Ann Lee", "Bo Chan"}, {true, false});
   store::SaveGame(6);
-  platform::testing::QueueKeys("6Y");
+  platform::testing::QueueKeys("6Yx");
   lobby::SysopFinalScore();
+  EXPECT_EQ(ConsoleScreen().Line(22),
+            "Game #6 has been Finished! It never started: nobody won it.  Press Any Key...");
   EXPECT_FALSE(support::Exists("Winners.Blt"));
   EXPECT_EQ(ReadBytes("Lexigam.Ndx")[5 * 226 + 225], '\x01');
   EXPECT_EQ(ReadBytes("Lexigam.Ndx")[5 * 226 + 216], '\x00');

@@ -20,7 +20,9 @@ using support::Field;
 using support::ReadBytes;
 using support::WriteBytes;
 
-constexpr const char* ChangedText = "This game was changed on another line; your turn was not saved.";
+// The two rows that tell the caller of a game changed meanwhile.
+constexpr const char* ChangedText = "This game was changed meanwhile, by another player or the sysop:";
+constexpr const char* ChangedTurnText = "your turn was not saved.  Press Any Key...";
 
 class FreshFilesTest : public LobbyTest {
  protected:
@@ -103,7 +105,9 @@ TEST_F(FreshFilesTest, AGameChangedOnDiskSinceItWasLoadedIsNotSavedOver) {
     EXPECT_FALSE(lobby::LockLoadedGame());
     EXPECT_FALSE(platform::DoorFilesLocked());
     EXPECT_TRUE(lobby::LoadedGameLost());
-    EXPECT_EQ(ConsoleScreen().Line(22), ChangedText);
+    const support::Terminal screen = ConsoleScreen();
+    EXPECT_EQ(screen.Line(22), ChangedText);
+    EXPECT_EQ(screen.Line(23), ChangedTurnText);
     EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
     EXPECT_EQ(ReadBytes("GameFil.3"), game);
     // A lobby command on the same game is held to the same check (a concession from the

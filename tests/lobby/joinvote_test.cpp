@@ -15,6 +15,7 @@ using lobbyfixture::LobbyTest;
 using support::ConsoleScreen;
 using support::Field;
 using support::Int16;
+using support::Put;
 using support::ReadBytes;
 
 class JoinGameTest : public LobbyTest {
@@ -117,6 +118,55 @@ TEST_F(JoinGameTest, TheSeatIsTakenInTheGameAsItIsOnDisk) {
   EXPECT_EQ(game.substr(2250, 26) + game.substr(2292, 26), Field("Bo Chan", 25) + Field("Ann Lee", 25));
 }
 
+// What another line does while the caller votes never takes the seat back: the seat was saved
+// before the caller read that it was taken, and the vote goes into the game as it is then.
+TEST_F(JoinGameTest, TheSeatStandsWhateverAnotherLineDoesDuringTheVote) {
+  Seat(1, {"Bo Chan", "Cy Dunn"}, {true, false});
+  store::SaveGame(1);
+  store::NewGameState();
+  for (int g = 1; g <= store::GameCount; ++g) store::GameIndex[g] = store::EmptyGameIndexRecord(g);
+  struct Case { const char* other; void (*change)(std::string& record); bool started; };
+  const Case cases[] = {
+      // A fourth player joined and the game started with the caller in it: no vote to record.
+      {"starts the game", [](std::string& r) { Put(r, 78, Field("Di Eve", 25)); r[216] = 1; },
+       true},
+      // Bo Chan took his vote back: the caller's vote is one of three and starts nothing.
+      {"changes a vote", [](std::string& r) { r[221] = 0; }, false},
+  };
+  const std::string index = ReadBytes("Lexigam.Ndx");
+  const std::string game = ReadBytes("GameFil.1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.other);
+    support::WriteBytes("Lexigam.Ndx", index);
+    support::WriteBytes("GameFil.1", game);
+    lobby::MyGameCount = 0;
+    session::DoorSession.UserName = "Ann Lee";
+    platform::testing::TakeConsoleOutput();
+    platform::testing::QueueKeys("1");
+    platform::testing::AtNextQueuedKey([&] {
+      // The seat is on disk when the caller reads that it is taken.
+      std::string record = ReadBytes("Lexigam.Ndx").substr(0, 226);
+      EXPECT_EQ(record.substr(52, 26), Field("Ann Lee", 25));
+      c.change(record);
+      std::string bytes = ReadBytes("Lexigam.Ndx");
+      bytes.replace(0, 226, record);
+      support::WriteBytes("Lexigam.Ndx", bytes);
+    });
+    platform::testing::QueueKeys("yxx");  // the vote, then the start's pauses
+    lobby::JoinGame();
+    const std::string output = platform::testing::TakeConsoleOutput();
+    EXPECT_NE(output.find("Your name has been added to Game: 1"), std::string::npos);
+    EXPECT_EQ(output.find("This game is already underway!"), std::string::npos);
+    EXPECT_EQ(output.find("There is no more room"), std::string::npos);
+    const std::string record = ReadBytes("Lexigam.Ndx").substr(0, 226);
+    EXPECT_EQ(record.substr(52, 26), Field("Ann Lee", 25));
+    EXPECT_EQ(record[223], c.started ? '\x00' : '\x01');
+    EXPECT_EQ(record[221], c.started ? '\x01' : '\x00');  // the other line's vote kept
+    EXPECT_EQ(record[216], c.started ? '\x01' : '\x00');
+    EXPECT_EQ(lobby::MyGameCount, 1);
+  }
+}
+
 TEST_F(JoinGameTest, RefusalsChangeNothing) {
   Join("Ann Lee", "6n");
   const std::string index = ReadBytes("Lexigam.Ndx");
@@ -161,7 +211,7 @@ TEST_F(JoinGameTest, RefusalsChangeNothing) {
 
 // The caller's count of games was taken at the Y screen; the same caller on another line may
 // have joined games since. The limit holds for the games the files give now, whether the other
-// line's join came before the question or while the caller voted.
+// line's join came before the question or while the caller typed the game number.
 TEST_F(JoinGameTest, TheLimitCountsTheGamesTheCallerHasOnDiskNow) {
   session::DoorConfig.MaxGamesPerPlayer = 2;
   Seat(1, {"Ann Lee"});
@@ -174,7 +224,7 @@ TEST_F(JoinGameTest, TheLimitCountsTheGamesTheCallerHasOnDiskNow) {
   const std::string game2 = ReadBytes("GameFil.2");
 
   struct Case { const char* when; bool joinedBeforeTheQuestion; };
-  for (Case c : {Case{"before the question", true}, {"while the caller voted", false}}) {
+  for (Case c : {Case{"before the question", true}, {"while the caller typed", false}}) {
     SCOPED_TRACE(c.when);
     support::WriteBytes("Lexigam.Ndx", c.joinedBeforeTheQuestion ? twoGames : oneGame);
     std::remove("GameFil.3");
@@ -183,13 +233,9 @@ TEST_F(JoinGameTest, TheLimitCountsTheGamesTheCallerHasOnDiskNow) {
     lobby::MyGameCount = 1;  // as the Y screen counted them
     session::DoorSession.UserName = "Ann Lee";
     platform::testing::TakeConsoleOutput();
-    if (c.joinedBeforeTheQuestion) {
-      platform::testing::QueueKeys("3x");
-    } else {
-      platform::testing::QueueKeys("3");
+    if (!c.joinedBeforeTheQuestion)
       platform::testing::AtNextQueuedKey([&] { support::WriteBytes("Lexigam.Ndx", twoGames); });
-      platform::testing::QueueKeys("yx");  // the vote, then the refusal's pause
-    }
+    platform::testing::QueueKeys("3x");  // the game, then the refusal's pause
     EXPECT_NO_THROW(lobby::JoinGame());
     EXPECT_EQ(ConsoleScreen().Line(22),
               "You are already involved in the Maximum Number of games per player!");
@@ -204,7 +250,7 @@ TEST_F(JoinGameTest, KeysTypedAheadOfARefusalAreDropped) {
   struct Case { const char* name; bool fileKept; std::string message; };
   const Case cases[] = {
       {"game underway", true, "This game is already underway!"},
-      {"game damaged", false, "Game #8 cannot be opened: its game file is missing!  Press Any Key..."},
+      {"game damaged", false, "Game #8 cannot be opened; the sysop has been told.  Press Any Key..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/testing.h"
 #include "tests/lobby/lobbyfixture.h"
 
@@ -11,7 +16,16 @@ namespace {
 using lobbyfixture::LobbyTest;
 using support::ConsoleScreen;
 
-class ListingsTest : public LobbyTest {};
+class ListingsTest : public LobbyTest {
+ protected:
+  // Games that players joined have their files (L and S never read them, but a game listed
+  // without its file is a damaged one).
+  static void GameFiles(std::initializer_list<int> games) {
+    for (int g : games) {
+      support::WriteBytes(store::GameFileName(g), std::string(store::GameFileRecordSize, '\0'));
+    }
+  }
+};
 
 TEST_F(ListingsTest, YourGamesTakeNineLinesAndAreCounted) {
   Seat(2, {"Bo Chan", "Ann Lee"});
@@ -61,6 +75,7 @@ TEST_F(ListingsTest, AllGamesWithTheirPlayersInColumns) {
   Seat(6, {"Ann Lee", "Bo Chan"});
   store::GameIndex[6].Completed = true;
   store::SaveGameIndex();  // L lists the index on disk
+  GameFiles({1, 4, 6});
   platform::testing::QueueKeys("x");
   lobby::ListGames();
   const support::Terminal screen = ConsoleScreen();
@@ -74,9 +89,52 @@ TEST_F(ListingsTest, AllGamesWithTheirPlayersInColumns) {
   EXPECT_EQ(screen.Line(14), "9");
 }
 
+// The list of games moves the cursor only where a name follows it: none for an empty seat,
+// none after the last name of a row, unless that name ran past the right edge (the lines
+// after the list count from its row).
+TEST_F(ListingsTest, TheListMovesTheCursorOnlyToTheNamesItShows) {
+  Seat(1, {"Ann Lee", "Bo Chan"});
+  Seat(3, {"Cy Dunn"});
+  store::GameIndex[5].PlayerNames[1] = "Di Eve";
+  store::GameIndex[5].PlayerNames[3] = "Ed Fox";  // the seat between them empty
+  const std::string longName = "Abcdefghijk Lmnopqrstuvwx";  // 25 characters
+  Seat(9, {"Fay Gee", "Gus Hay", "Hal Ivy", longName});
+  store::SaveGameIndex();
+  GameFiles({1, 3, 5, 9});
+  platform::testing::TakeConsoleOutput();
+  platform::testing::QueueKeys("x");
+  lobby::ListGames();
+  const std::string output = platform::testing::TakeConsoleOutput();
+
+  std::vector<std::pair<int, int>> moves;
+  for (std::size_t at = output.find("\x1b["); at != std::string::npos;
+       at = output.find("\x1b[", at + 1)) {
+    int row = 0, column = 0;
+    char end = 0;
+    if (std::sscanf(output.c_str() + at, "\x1b[%d;%d%c", &row, &column, &end) == 3 && end == 'H')
+      moves.emplace_back(row, column);
+  }
+  const std::vector<std::pair<int, int>> expected = {
+      {6, 1}, {6, 3}, {6, 23}, {7, 1}, {8, 1}, {8, 3}, {9, 1}, {10, 1}, {10, 3}, {10, 42},
+      {11, 1}, {12, 1}, {13, 1}, {14, 1}, {14, 3}, {14, 23}, {14, 42}, {14, 61}, {14, 80}};
+  EXPECT_EQ(moves, expected);
+
+  support::Terminal screen;
+  screen.Feed(output);
+  EXPECT_EQ(screen.Line(6), "1 Ann Lee             Bo Chan");
+  EXPECT_EQ(screen.Line(7), "2");
+  EXPECT_EQ(screen.Line(8), "3 Cy Dunn");
+  EXPECT_EQ(screen.Line(10), "5 Di Eve" + std::string(33, ' ') + "Ed Fox");
+  EXPECT_EQ(screen.Line(14), "9 Fay Gee             Gus Hay            Hal Ivy            " +
+                                 longName.substr(0, 20));
+  EXPECT_EQ(screen.Line(15), longName.substr(20));
+  EXPECT_EQ(screen.Line(16), "Press Any Key...");
+}
+
 TEST_F(ListingsTest, StatusOfAGameInEachState) {
   Seat(3, {"Ann Lee", "Bo Chan"}, {true, false});
   store::SaveGameIndex();  // S shows the index on disk
+  GameFiles({3});
   platform::testing::QueueKeys("x3x");  // a key that is no game number is ignored
   lobby::ShowGameStatus();
   support::Terminal screen = ConsoleScreen();

@@ -62,12 +62,12 @@ class EndOfGameTest : public PlayTest {
     switch (how) {
       case Ending::PlayOut:
         // On the game screen, CAT across from the centre: (3 + 1 + 1) x 2 = 10 points; Q
-        // ends the turn.
-        platform::testing::QueueKeys("1PC6A6T\rQ");
+        // ends the turn, after the key that answers the end of the game.
+        platform::testing::QueueKeys("1PC6A6T\rxQ");
         play::PlayYourHand();
         break;
       case Ending::SysopFinal:
-        platform::testing::QueueKeys("1Y");
+        platform::testing::QueueKeys("1Yx");  // x answers F's report
         lobby::SysopFinalScore();
         break;
       case Ending::Concession:
@@ -130,6 +130,38 @@ TEST_F(EndOfGameTest, TheRacksAreSettledForWhoWentOutOnly) {
       ASSERT_GE(winners.size(), c.winner.size());
       EXPECT_EQ(winners.substr(winners.size() - c.winner.size()), c.winner);
     }
+  }
+}
+
+// The play that ends the game tells its mover who won, with the final scores on the board,
+// as the game screen tells every other player who opens the game afterwards.
+TEST_F(EndOfGameTest, TheLastMoverSeesTheEndOfTheGameAsTheOthersDo) {
+  struct EndCase { const char* what; std::vector<SeatedPlayer> seats; std::string told; };
+  const EndCase cases[] = {
+      {"the mover wins", {{"Ann Lee", 40, "CAT"}, {"Bob Ray", 50, "QE"}},
+       "This game has been completed! Ann Lee won with 61 points."},
+      {"the other player wins", {{"Ann Lee", 0, "CAT"}, {"Bob Ray", 90, "E"}},
+       "This game has been completed! Bob Ray won with 89 points."},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    Seat(c.seats, 1);
+    platform::testing::TakeConsoleOutput();
+    platform::testing::QueueKeys("1PC6A6T\r");
+    platform::testing::AtNextQueuedKey([&] {
+      // Before the key: the end is on the mover's screen with the final scores.
+      const support::Terminal screen = support::ConsoleScreen();
+      EXPECT_EQ(screen.Line(22), c.told);
+      EXPECT_EQ(screen.Line(23), "Press Any Key...");
+    });
+    platform::testing::QueueKeys("xQ");
+    play::PlayYourHand();
+
+    session::DoorSession.UserName = "Bob Ray";
+    platform::testing::QueueKeys("1x");
+    play::PlayYourHand();
+    EXPECT_EQ(support::ConsoleScreen().Line(22), c.told);
   }
 }
 

@@ -42,8 +42,8 @@ class PlayTest : public support::ScratchDirectoryTest {
 
   // Everything as at the start of a test: used again by each case of a table.
   void Fresh() {
-    platform::testing::Reset();
-    lobby::ForgetLoadedGame();  // a game finished by an earlier case stays remembered otherwise
+    // A game finished by an earlier case stays remembered otherwise, among the rest.
+    support::ResetDoorState();
     for (const auto& entry : std::filesystem::directory_iterator(Directory()))
       std::filesystem::remove_all(entry.path());
     // Bare pictures, so that the screens read back hold only what the door writes itself.

@@ -15,6 +15,7 @@
 #include "session/session.h"
 #include "store/gamefile.h"
 #include "tests/play/wordfixture.h"
+#include "tests/support/doorstate.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -31,8 +32,7 @@ struct Premium {
 class Scoring : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::testing::Reset();
-    store::NewGameState();
+    support::ResetDoorState();
     wordfixture::PlainBoard();
     session::DoorSession.LocalMode = true;
     session::DoorSession.LocalEcho = true;

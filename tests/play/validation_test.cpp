@@ -13,6 +13,7 @@
 #include "session/session.h"
 #include "store/gamefile.h"
 #include "tests/play/wordfixture.h"
+#include "tests/support/doorstate.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ constexpr const char* LineRefusal = "Letters must ALL be placed in the same Colu
 class Validation : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::testing::Reset();
-    store::NewGameState();
+    support::ResetDoorState();
     session::DoorSession.LocalMode = true;
     session::DoorSession.LocalEcho = true;
     session::DoorSession.AnsiGraphics = false;

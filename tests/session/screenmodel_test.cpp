@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/testing.h"
+#include "tests/support/doorstate.h"
 #include "session/console.h"
 #include "session/session.h"
 #include "tests/support/caller.h"
@@ -193,7 +194,7 @@ TEST(ScreenDifference, PicksTheShortestMovesAndCodes) {
 class ScreenUpdate : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::testing::Reset();
+    support::ResetDoorState();
     support::LocalCaller("Ann Lee");
     session::SetWholeRedraws(false);
   }

@@ -19,6 +19,7 @@
 #include "platform/doorfiles.h"
 #include "platform/testing.h"
 #include "platform/testing_line.h"
+#include "tests/support/doorstate.h"
 
 namespace support {
 
@@ -107,12 +108,13 @@ class ScratchDirectory {
   std::filesystem::path previous_, path_;
 };
 
-// A test in its own scratch directory on a freshly reset test platform. Fixtures built on it
-// call this SetUp first; the directory goes when the test object does, whatever TearDown does.
+// A test in its own scratch directory on a freshly reset test platform, every door module as
+// a new process has it. Fixtures built on it call this SetUp first; the directory goes when
+// the test object does, whatever TearDown does.
 class ScratchDirectoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::testing::Reset();
+    ResetDoorState();
     lineOutputBefore_ = platform::testing::LineOutputUnderLock();
   }
   // No test may see the door wait for a key while it keeps the other lines out of the files,

@@ -14,7 +14,9 @@ int main(int argc, char** argv) {
                "Run in the door's directory: converts the game index LexiGam.Ndx of Lexicade\n"
                "v3.0e to the v3.0f layout after asking \"Continue? [y/N]\". Without a terminal\n"
                "the answer is read from standard input and the messages go to standard error.\n"
-               "Exit code 0, or the number of a run-time error.\n",
+               "It takes the doors' lock on their files, waiting as a door does (five seconds).\n"
+               "Exit code 0; 1 when doors kept the files busy (nothing was changed); or the\n"
+               "number of a run-time error.\n",
                stdout);
     return 0;
   }

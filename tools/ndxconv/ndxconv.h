@@ -9,6 +9,8 @@ namespace ndxconv {
 inline constexpr std::size_t OldIndexRecordSize = 142;
 inline constexpr std::size_t OldIndexFileSize = 1278;  // nine old records
 inline constexpr const char* IndexFileName = "LexiGam.Ndx";
+// The exit code when doors kept the files busy for the whole wait: nothing was changed.
+inline constexpr int BusyExitCode = 1;
 
 // The nine records of an old index (OldIndexFileSize bytes) as the nine of the current layout.
 std::string ConvertIndex(const std::string& oldIndex);
