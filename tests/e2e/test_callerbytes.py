@@ -138,6 +138,8 @@ class HostileNames(Screens):
             sysop.send("F1")
             sysop.wait_for("Are you Sure? [Y/N]")
             sysop.send("Y")
+            sysop.wait_for("has been Finished!")  # F says what it did, and who won
+            sysop.send(" ")
             sysop.wait_for("Your Command?")
             sysop.send("W")
             sysop.wait_for("Winning Score")

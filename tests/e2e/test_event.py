@@ -137,7 +137,7 @@ class EventTest(unittest.TestCase):
         run = self.event("--pass-after", "7")
         self.assertEqual(run.returncode, 0, run.stderr)
         ann.step("Q")
-        self.assertTrue(ann.shows(CHANGED), ann.text())
+        self.assertTrue(all(ann.shows(row) for row in CHANGED), ann.text())
 
         game = game_file(self.door_dir, 3)
         self.assertEqual([h["word"] for h in game["history"] if h["word"]], ["$"])

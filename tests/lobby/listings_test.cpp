@@ -22,8 +22,16 @@ class ListingsTest : public LobbyTest {
   // without its file is a damaged one).
   static void GameFiles(std::initializer_list<int> games) {
     for (int g : games) {
-      support::WriteBytes(store::GameFileName(g), std::string(store::GameFileRecordSize, '\0'));
+      store::NewGameState();
+      const store::GameIndexRecord& record = store::GameIndex[g];
+      for (int p = 1; p <= store::MaxPlayers && !record.PlayerNames[p].empty(); ++p) {
+        store::Players[p].Name = record.PlayerNames[p];
+        store::PlayerCount = static_cast<int16_t>(p);
+      }
+      store::GameCompleted = record.Completed;
+      store::SaveGame(g);  // the index as the test has it, with this game's file beside it
     }
+    store::NewGameState();
   }
 };
 

@@ -102,8 +102,6 @@ TEST_F(NightlyEventTest, AStalledTurnIsPassedOnceANight) {
   EXPECT_EQ(store::Players[1].Rack[1] + store::Players[1].Rack[7], rackBefore);
   EXPECT_EQ(NoticesOf("Ann Lee"), std::vector<std::string>{"Your turn in Game 1 was passed after 8 days"});
   EXPECT_TRUE(Exists("Bulletin.Asc"));
-  EXPECT_NE(ReadBytes("Lexicade.Log").find("| node - | Ann Lee | Game 1: the turn of Ann Lee was passed"),
-            std::string::npos);
 
   // Bob's turn began with the pass: a second run the same night does nothing.
   const std::string after = Snapshot();

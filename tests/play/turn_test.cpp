@@ -98,9 +98,9 @@ TEST_F(PlayTest, GameEndedByAPlayTakesNoMoreMovesAndIsNotSavedAgain) {
     game = ReadBytes("GameFil.1");
     index = ReadBytes("Lexigam.Ndx");
   });
-  // Undo, pass, discard, play and concede, each with a key for its refusal; then the history
-  // and the help still show, and Q leaves.
-  Type("Ux" "Sx" "Dx" "Px" "Cx" "Lx" "Q");
+  // A key for the pause under who won; then undo, pass, discard, play and concede, each with a
+  // key for its refusal; then the history and the help still show, and Q leaves.
+  Type("x" "Ux" "Sx" "Dx" "Px" "Cx" "Lx" "Q");
   play::PlayYourHand();
   const std::string output = platform::testing::TakeConsoleOutput();
   std::size_t refusals = 0;
