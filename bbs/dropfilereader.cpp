@@ -28,9 +28,12 @@ void SkipLineEnd(DropFileText& f) {
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 }  // namespace
 
-DropFileText LoadDropFile(const std::string& path, const std::string& missingMessage) {
+DropFileText LoadDropFile(const std::string& path, const std::string& missingBefore,
+                          const std::string& missingAfter) {
   platform::DosFile file;
   if (platform::OpenFile(file, path, platform::OpenMode::Read) != 0) {
+    // The path as the door looked for it: each part that exists in its own spelling.
+    const std::string missingMessage = missingBefore + platform::ResolvePath(path) + missingAfter;
     session::NoteStopMessage(missingMessage);
     platform::StdOutLine(missingMessage);
     platform::Halt(0);

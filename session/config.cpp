@@ -117,7 +117,7 @@ void ReadConfig(const std::string& argument, char& doorType, bool selectDropFile
 
   if (!selectDropFile) return;
   std::string dropFile;
-  doorType = SelectDropFile(UpperText(DoorConfig.DropFileLine), dropFile);
+  doorType = SelectDropFile(DoorConfig.DropFileLine, dropFile);
   DoorConfig.DoorType = doorType;
   DoorConfig.DropFileLine = dropFile;
 }
@@ -158,12 +158,15 @@ char DoorTypeOfDropFile(const std::string& path, const std::string& keyword) {
 }
 
 char SelectDropFile(const std::string& line, std::string& path) {
-  const char type = DoorTypeOfKeyword(line);
+  // The keyword and the node are read in capitals; the directory keeps the sysop's spelling,
+  // so that the door looks for (and names) the directory the line gives.
+  const std::string upper = UpperText(line);
+  const char type = DoorTypeOfKeyword(upper);
 
   std::size_t split = line.size();
   while (split > 0 && !IsSeparator(line[split - 1])) --split;
   const std::string dir = line.substr(0, split);
-  std::string name = line.substr(split);
+  std::string name = upper.substr(split);
   std::size_t dot = name.rfind('.');
   if (dot != std::string::npos) name.resize(dot);
   name = CutText(name, 8);

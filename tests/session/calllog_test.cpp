@@ -82,7 +82,7 @@ TEST_F(CallLogTest, EachWayACallEndsGetsItsLine) {
       {"door type", {"Lexicade.Cfg"}, 5, "./NOBBS", nullptr, true, nullptr, "", 1,
        "node - | - | start-up problem: Invalid Door Type in Lexicade.Cfg File! | games -"},
       {"no drop file", {"Lexicade.Cfg"}, 5, "node7/RBBS7", nullptr, true, nullptr, "", 0,
-       "node 7 | - | start-up problem: NODE7/DorInfo7.Def File NOT Found! | games -"},
+       "node 7 | - | start-up problem: node7/DorInfo7.Def File NOT Found! | games -"},
       {"no user name", {"Lexicade.Cfg"}, 0, "", nobody.c_str(), true, nullptr, "", 0,
        "node 1 | - | start-up problem: ./Dorinfo1.Def gives no User Name! | games -"},
       {"log-in abandoned", {"LOCAL"}, 0, "", nullptr, true, "", "", 0,

@@ -223,10 +223,16 @@ TEST_F(ConfigTest, NoKeywordInLineFiveIsAnInvalidDoorType) {
   }
 }
 
-TEST_F(ConfigTest, LineFiveIsUpperCasedBeforeTheChoice) {
-  ReadWithLine(5, "/home/bbs/rbbs/node2");
-  EXPECT_EQ(DoorConfig.DoorType, '7');
-  EXPECT_EQ(DoorConfig.DropFileLine, "/HOME/BBS/RBBS/DorInfo2.Def");
+TEST_F(ConfigTest, LineFiveChoosesInAnyCaseAndKeepsTheDirectorysSpelling) {
+  struct Case { const char* line; char type; const char* path; };
+  for (Case c : {Case{"/home/bbs/rbbs/node2", '7', "/home/bbs/rbbs/DorInfo2.Def"},
+                 {"/home/Bbs/Node1/qbbs", '1', "/home/Bbs/Node1/Dorinfo1.Def"},
+                 {"./lynxa", '9', "./ExtInfoA.QBS"}}) {
+    SCOPED_TRACE(c.line);
+    ReadWithLine(5, c.line);
+    EXPECT_EQ(DoorConfig.DoorType, c.type);
+    EXPECT_EQ(DoorConfig.DropFileLine, c.path);
+  }
 }
 
 TEST(SelectDropFile, KeywordsDirectoriesAndNodes) {

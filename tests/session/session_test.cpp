@@ -159,7 +159,8 @@ TEST_F(EntryTest, StartUpMessagesGoToStandardErrorWithNoConsole) {
   const Case cases[] = {
       {{}, "Syntax:  LexiDoor [Lexicade.Cfg | Local]\r\n", 0},
       {{"/nowhere/x.cfg"}, "/nowhere/x.cfg file not found!  Halting...\r\n", 0},
-      {{"Lexicade.Cfg"}, "C:\\BBS\\QBBS\\Dorinfo1.Def not found!\r\n", 0},
+      // Backslashes are separators: the file looked for is C:/BBS/QBBS/Dorinfo1.Def.
+      {{"Lexicade.Cfg"}, "C:/BBS/QBBS/Dorinfo1.Def not found!\r\n", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -170,6 +171,32 @@ TEST_F(EntryTest, StartUpMessagesGoToStandardErrorWithNoConsole) {
     EXPECT_EQ(Run(c.args), c.code);
     EXPECT_EQ(platform::testing::TakeMessageOutput(), c.message);
     EXPECT_EQ(TakeConsoleOutput(), "");
+  }
+}
+
+TEST_F(EntryTest, DropFileMessagesNameTheFileLookedForOrFound) {
+  std::filesystem::create_directory("node3");
+  struct Case { const char* line5; const char* file; const char* message; };
+  const Case cases[] = {
+      // Neither the directory nor the file: the path as the line spells it.
+      {"node7/RBBS7", nullptr, "node7/DorInfo7.Def File NOT Found!\r\n"},
+      // The directory found in another spelling, the file not: the directory as it is.
+      {"Node3/qbbs", nullptr, "node3/Dorinfo1.Def not found!\r\n"},
+      // A file found in another spelling is named as it is on the disk.
+      {"./qbbs", "DORINFO1.DEF", "./DORINFO1.DEF gives no User Name!\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line5);
+    platform::testing::Reset();
+    DoorSession = DoorSessionRecord{};
+    platform::testing::SetConsolePresent(false);
+    platform::testing::TakeMessageOutput();
+    if (c.file != nullptr)
+      WriteBytes(c.file, DosLines({"BBS", "JOE", "SYSOP", "COM1", "2400 BAUD,N,8,1", "0", "", "",
+                                   "TOWN", "1", "5", "45"}));
+    lines_[4] = c.line5;
+    EXPECT_EQ(Run({"Lexicade.Cfg"}), 0);
+    EXPECT_EQ(platform::testing::TakeMessageOutput(), c.message);
   }
 }
 
