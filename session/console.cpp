@@ -10,6 +10,7 @@
 #include "bbs/serial.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
+#include "platform/fullpath.h"
 #include "platform/hardware.h"
 #include "session/calllog.h"
 #include "session/config.h"
@@ -336,8 +337,13 @@ void CloseComPort(int port) {
 void SendFile(int port, bool echo, const std::string& name) {
   platform::DosFile f;
   if (platform::OpenFile(f, name, platform::OpenMode::Read) != 0) {
-    NoteStopMessage("The file: " + name + " was not found!");
-    platform::StdOutText("The file: " + name + " was not found!");
+    // Where it looked: a door started outside its directory misses its screens first.
+    const bool relative = name.empty() || (name[0] != '/' && name[0] != '\\');
+    const std::string where = "Looked for " + platform::FullPath(name) +
+                              (relative ? " (the door reads its files in the directory it starts in)" : "");
+    NoteStopMessage("The file: " + name + " was not found! " + where);
+    platform::StdOutLine("The file: " + name + " was not found!");
+    platform::StdOutText(where);
     platform::Halt(0);
   }
   uint8_t block[FileBlockSize];

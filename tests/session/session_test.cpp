@@ -206,7 +206,11 @@ TEST_F(EntryTest, MalformedNumberIsLoggedInErrorsDat) {
   std::string log = ReadBytes("Errors.Dat");
   ASSERT_EQ(log.substr(0, ErrorLogHeader.size()), ErrorLogHeader);
   EXPECT_TRUE(std::regex_match(log.substr(ErrorLogHeader.size()), ErrorLine)) << log;
-  EXPECT_EQ(TakeConsoleOutput().find("Error"), std::string::npos);  // nothing on the console
+  // The console says which file and line, and what the line holds.
+  EXPECT_NE(TakeConsoleOutput().find(
+                std::filesystem::current_path().string() +
+                "/Lexicade.Cfg, line 10, holds \"ten\", which is not a number.\r\n"),
+            std::string::npos);
   EXPECT_EQ(platform::ErrorAddr, 0u);
 
   // A second error adds its line only.
@@ -308,7 +312,9 @@ TEST_F(EntryTest, MissingOpeningScreenStopsTheDoor) {
   platform::testing::QueueConsoleLine("Ann Lee");
   EXPECT_EQ(Run({"LOCAL"}), 0);
   std::string out = TakeConsoleOutput();
-  EXPECT_EQ(out.substr(out.size() - 36), "The file: openscr.ans was not found!");
+  EXPECT_NE(out.find("The file: openscr.ans was not found!\r\nLooked for " +
+                     std::filesystem::current_path().string() + "/openscr.ans"),
+            std::string::npos);
 }
 
 TEST_F(EntryTest, LocalCallFromOpeningScreenToClosingTexts) {
