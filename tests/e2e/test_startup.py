@@ -266,6 +266,35 @@ class StartedByABbs(unittest.TestCase):
                 with open(os.path.join(door, "Errors.Dat"), "rb") as f:
                     self.assertRegex(f.read(), rb"Error Code Generated: 106 Address: ")
 
+    def test_a_caller_on_standard_input_with_no_line_named_is_told_of(self):
+        # inetd or socat hand the caller over on standard input; without LEXIDOOR_COMn=stdio
+        # the door serves the serial device of line 1 (here COM4, /dev/ttyS3).
+        door = self.door_dir("unnamed", config={1: "COM4"}, files={"Dorinfo1.Def": dorinfo()})
+        env = {k: v for k, v in os.environ.items() if not k.startswith("LEXIDOOR_COM")}
+        expected = ("Com4: no line is named, so the door serves /dev/ttyS3; for the caller on "
+                    "standard input name it: LEXIDOOR_COM4=stdio or --line stdio")
+        for kind in ("pipe", "socket"):
+            with self.subTest(kind=kind):
+                if kind == "pipe":
+                    theirs, ours = os.pipe()
+                else:
+                    a, b = socket.socketpair()
+                    theirs, ours = os.dup(a.fileno()), os.dup(b.fileno())
+                    a.close()
+                    b.close()
+                self.addCleanup(os.close, ours)
+                proc = subprocess.Popen([DOOR_BINARY, CONFIG_NAME], cwd=door, env=env,
+                                        stdin=theirs, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, start_new_session=True)
+                os.close(theirs)
+                self.addCleanup(lambda p=proc: p.poll() is None and p.kill())
+                ready, _, _ = select.select([proc.stderr], [], [], 10)
+                self.assertTrue(ready, "nothing on standard error")
+                self.assertEqual(proc.stderr.readline().decode().rstrip("\n"), expected)
+                proc.terminate()
+                proc.wait(timeout=15)
+                proc.stderr.close()
+
     def headless_remote_call(self, name):
         """A door with no terminal at all, its caller to come on a loopback port; returns the
         process (standard output and error piped) and the port."""
