@@ -130,9 +130,13 @@ class LauncherRecipes(unittest.TestCase):
         self.assertEqual(len(lines), 1, lines)
         self.assertRegex(lines[0], r"\| node 1 \| " + caller_name + r" \| quit \| games -$")
 
-    def call_over_tcp(self, telnet):
+    def call_over_tcp(self, telnet, last=b"Please Wait!"):
         with RemoteCaller.connect(self.port, telnet=telnet, timeout=15) as caller:
-            walk_through(caller)
+            for marker, seen, key in ((b"Press Any Key...", 1, b"x"),
+                                      (b"Press Any Key...", 2, b"x"), (b"Your Command? ", 1, b"Q"),
+                                      (last, 1, b"")):
+                caller.wait_until(lambda c: c.data.count(marker) >= seen, what=repr(marker))
+                caller.send(key)
             caller.wait_closed(timeout=15)
             return caller
 
@@ -156,9 +160,11 @@ class LauncherRecipes(unittest.TestCase):
         with open(conf, "w") as f:
             f.write(line)
         self.start([INETD, "-d", "--pidfile=" + os.path.join(self.tmp, "inetd.pid"), conf])
-        caller = self.call_over_tcp(telnet=True)
+        # telnetd closes the connection as soon as the door ends, and may drop what the door
+        # wrote last to the pseudo-terminal: the closing texts are waited for up to their first
+        # line only.
+        caller = self.call_over_tcp(telnet=True, last=b"Thank you for playing Lexicade")
         self.assertNotIn(b"login", caller.data.lower(), "telnetd's banner or log-in")
-        self.assertIn(b"Thank you for playing Lexicade", caller.data)
         self.assert_call_logged()
 
     @needs_socat
