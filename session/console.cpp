@@ -339,8 +339,8 @@ void SendFile(int port, bool echo, const std::string& name) {
   if (platform::OpenFile(f, name, platform::OpenMode::Read) != 0) {
     // Where it looked: a door started outside its directory misses its screens first.
     const bool relative = name.empty() || (name[0] != '/' && name[0] != '\\');
-    const std::string where = "Looked for " + platform::FullPath(name) +
-                              (relative ? " (the door reads its files in the directory it starts in)" : "");
+    std::string where = "Looked for " + platform::FullPath(name);
+    if (relative) where += " (the door reads its files in the directory it starts in)";
     NoteStopMessage("The file: " + name + " was not found! " + where);
     platform::StdOutLine("The file: " + name + " was not found!");
     platform::StdOutText(where);
