@@ -30,13 +30,16 @@ void SkipLineEnd(DropFileText& f) {
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 }  // namespace
 
-DropFileText LoadDropFile(const std::string& path, const std::string& missingMessage) {
+DropFileText LoadDropFile(const std::string& path, const std::string& missingBefore,
+                          const std::string& missingAfter) {
   DropFileText text;
   const int rc = platform::ReadWholeFile(path, text.Bytes, DropFileLimit);
   if (rc == 0) return text;
   // A file that is there but no drop file (a FIFO, a device, one far too long) is no
   // missing one: the BBS or someone else put it there, and the sysop must hear of it.
   if (!platform::FileRefusal().empty() || rc == platform::ErrDiskRead) platform::RunError(rc);
+  // The path as the door looked for it: each part that exists in its own spelling.
+  const std::string missingMessage = missingBefore + platform::ResolvePath(path) + missingAfter;
   session::NoteStopMessage(missingMessage);
   platform::StdOutLine(missingMessage);
   platform::Halt(0);

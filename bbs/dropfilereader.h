@@ -13,9 +13,10 @@ struct DropFileText {
   std::size_t Pos = 0;
 };
 
-// Opens and reads the file; when it cannot be opened writes the message on the local screen
-// and ends the program with exit code 0.
-DropFileText LoadDropFile(const std::string& path, const std::string& missingMessage);
+// Opens and reads the file; when it cannot be opened writes the message (before, the file the
+// door looked for, after) on the local screen and ends the program with exit code 0.
+DropFileText LoadDropFile(const std::string& path, const std::string& missingBefore,
+                          const std::string& missingAfter);
 // Once the values are read: SessionStart is the time of day now.
 void DropFileDone();
 

@@ -17,7 +17,7 @@ session::DoorSessionRecord& Caller() { return session::DoorSession; }
 
 std::string Cut(const std::string& text) { return session::CutText(text, DropTextWidth); }
 
-std::string NotFound(const std::string& path) { return path + " File NOT Found!"; }
+constexpr const char* NotFound = " File NOT Found!";
 
 // The fourth character "0" of a port line (COM0) marks a local call, unless the launch line
 // names the caller's line: Unix BBS packages write COM0 for a door that serves its caller on
@@ -66,7 +66,7 @@ void CallInfoHead(DropFileText& f) {
 }  // namespace
 
 void ReadDorinfoQbbs(const std::string& path) {
-  DropFileText f = LoadDropFile(path, path + " not found!");
+  DropFileText f = LoadDropFile(path, "", " not found!");
   SkipLines(f, 3);
   PortLine(f);
   SpeedLine(f);
@@ -83,7 +83,7 @@ void ReadDorinfoQbbs(const std::string& path) {
 }
 
 void ReadDorinfoRbbs(const std::string& path) {
-  DropFileText f = LoadDropFile(path, NotFound(path));
+  DropFileText f = LoadDropFile(path, "", NotFound);
   SkipLines(f, 1);
   Caller().SysopFirstName = ReadLineField(f);
   Caller().SysopLastName = ReadLineField(f);
@@ -109,7 +109,7 @@ void ReadDorinfoRbbs(const std::string& path) {
 }
 
 void ReadDoorSys(const std::string& path) {
-  DropFileText f = LoadDropFile(path, NotFound(path));
+  DropFileText f = LoadDropFile(path, "", NotFound);
   PortLine(f);
   SpeedLine(f);
   SkipLines(f, 7);
@@ -123,7 +123,7 @@ void ReadDoorSys(const std::string& path) {
 }
 
 void ReadCallInfoWildcat(const std::string& path) {
-  DropFileText f = LoadDropFile(path, NotFound(path));
+  DropFileText f = LoadDropFile(path, "", NotFound);
   CallInfoHead(f);
   Caller().MinutesAllowed = ConvertedNumber(ReadLineField(f));
   Caller().AnsiGraphics = ReadLineField(f) == "COLOR";
@@ -133,7 +133,7 @@ void ReadCallInfoWildcat(const std::string& path) {
 }
 
 void ReadCallInfoGenesis(const std::string& path) {
-  DropFileText f = LoadDropFile(path, NotFound(path));
+  DropFileText f = LoadDropFile(path, "", NotFound);
   CallInfoHead(f);
   int allowed = ReadNumberField(f);
   // The number is read from the start of its line; the rest of that line goes with it.
@@ -170,8 +170,10 @@ void ReadDropFile(char doorType, const std::string& path) {
                             &Caller().SysopFirstName, &Caller().SysopLastName})
     *text = session::SafeText(*text);
   if (Caller().UserName.empty()) {
-    session::NoteStopMessage(path + " gives no User Name!");
-    platform::StdOutLine(path + " gives no User Name!");
+    // Named as it was found, in its own spelling.
+    const std::string found = platform::ResolvePath(path);
+    session::NoteStopMessage(found + " gives no User Name!");
+    platform::StdOutLine(found + " gives no User Name!");
     platform::Halt(0);
   }
 }

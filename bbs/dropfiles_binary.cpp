@@ -65,7 +65,7 @@ std::string NextWord(DropFileText& f, bool mayEndFile = false) {
 }  // namespace
 
 void ReadPcboardSys(const std::string& path) {
-  DropFileText f = LoadDropFile(path, path + " File NOT Found!");
+  DropFileText f = LoadDropFile(path, "", " File NOT Found!");
   std::string record = FirstRecord(f, 128);
   Caller().AnsiGraphics = record[11] == 'Y';
   std::string speed = Squeeze(record.substr(18, 5));
@@ -82,7 +82,7 @@ void ReadPcboardSys(const std::string& path) {
 }
 
 void ReadLynxExtInfo(const std::string& path) {
-  DropFileText f = LoadDropFile(path, "Cannot find " + path + " file!");
+  DropFileText f = LoadDropFile(path, "Cannot find ", " file!");
   std::string record = FirstRecord(f, 177);
   Caller().UserName = session::TrimRightAndNuls(record.substr(0, 25));
   // Kept as a 16-bit word; read without sign, so 38400 and 57600 stay the speeds they are.
@@ -96,7 +96,7 @@ void ReadLynxExtInfo(const std::string& path) {
 }
 
 void ReadGtUser(const std::string& path) {
-  DropFileText f = LoadDropFile(path, path + " File NOT Found!");
+  DropFileText f = LoadDropFile(path, "", " File NOT Found!");
   RequireByte(f);  // the first byte, whatever it is
   // The first name keeps the blank that ends it; the last name follows directly, so two
   // blanks after the first name leave it empty.

@@ -31,7 +31,7 @@ constexpr int CommTelnet = 2;
 }  // namespace
 
 void ReadDoor32Sys(const std::string& path) {
-  DropFileText f = LoadDropFile(path, path + " File NOT Found!");
+  DropFileText f = LoadDropFile(path, "", " File NOT Found!");
   const int commType = NumberLine(f);
   const int handle = NumberLine(f);
   const std::string baud = ReadLineField(f);

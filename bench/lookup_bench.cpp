@@ -130,6 +130,34 @@ void BM_LookUpInOpenDictionary(benchmark::State& state) {
       static_cast<double>(play::LookUpBlocksRead - blocksBefore) / static_cast<double>(state.iterations());
 }
 
+// As a real play pays for its words: every validation opens the dictionary afresh (its kept
+// records and blocks are dropped at each opening), and a play forms one to a few new words,
+// taken here at random from the list. The time is per play; per word it is that over the
+// play's words.
+void BM_LookUpAsAPlayValidates(benchmark::State& state) {
+  const std::vector<std::string>& words = ShuffledWords();
+  if (words.empty()) {
+    state.SkipWithError("no word list");
+    return;
+  }
+  const int perPlay = static_cast<int>(state.range(0));
+  session::DoorConfig.DictionaryPath = bench::DictionaryFile();
+  std::size_t i = 0;
+  const uint64_t blocksBefore = play::LookUpBlocksRead;
+  for (auto _ : state) {
+    play::OpenDictionary();
+    for (int k = 0; k < perPlay; ++k) {
+      benchmark::DoNotOptimize(play::LookUpWord(words[i]));
+      if (++i == words.size()) i = 0;
+    }
+    play::CloseDictionary();
+  }
+  state.SetItemsProcessed(state.iterations() * perPlay);
+  state.counters["blocks_read_per_word"] =
+      static_cast<double>(play::LookUpBlocksRead - blocksBefore) /
+      static_cast<double>(state.iterations() * perPlay);
+}
+
 // The same records in memory (blanks removed), bisected the same way.
 void BM_InMemoryBisection(benchmark::State& state) {
   static const std::vector<std::string> records = [] {
@@ -209,5 +237,6 @@ void BM_LookStyleSearchInProcess(benchmark::State& state) {
 BENCHMARK(BM_LookUpListedWords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LookUpAbsentWords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LookUpInOpenDictionary)->ArgName("shuffled")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LookUpAsAPlayValidates)->ArgName("words")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InMemoryBisection)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LookStyleSearchInProcess)->Unit(benchmark::kMicrosecond);

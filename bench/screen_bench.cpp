@@ -46,8 +46,9 @@ const std::filesystem::path& Directory() {
 }
 
 // A remote caller, Ann Lee, whose turn it is in game 1 against Bob Ray, on the empty board with
-// CATSXYZ on the rack; saved, so that the game screen loads it.
-void NewCall(bool colour, bool whole) {
+// CATSXYZ on the rack (or on a board with CAT played across the centre, and the rack given);
+// saved, so that the game screen loads it.
+void NewCall(bool colour, bool whole, bool catOnBoard = false, const std::string& rack = "CATSXYZ") {
   platform::testing::Reset();
   platform::testing::ResetLines();
   bbs::ComInit();
@@ -81,7 +82,16 @@ void NewCall(bool colour, bool whole) {
   store::Players[2].Name = "Bob Ray";
   store::Players[1].Score = 0;
   store::PlayerCount = 2;
-  const std::string rack = "CATSXYZ";
+  if (catOnBoard) {
+    for (int c = 7; c <= 9; ++c) {
+      store::BoardSquare& square = store::Board[8][c];
+      square.Letter = std::string(1, "CAT"[c - 7]);
+      square.LetterFactor = 1;
+      square.DoubleWord = false;
+      square.TripleWord = false;
+    }
+    store::Players[2].Score = 10;
+  }
   for (int slot = 1; slot <= store::RackSize; ++slot) {
     store::Players[1].Rack[slot] = rack.substr(slot - 1, 1);
     store::Players[2].Rack[slot] = "E";
@@ -97,8 +107,9 @@ void NewCall(bool colour, bool whole) {
 
 // What the caller receives while the game screen runs the keys: the game number, then the
 // keys, until the caller's time runs out at the next key wait.
-std::size_t GameScreenBytes(bool colour, bool whole, const std::string& keys) {
-  NewCall(colour, whole);
+std::size_t GameScreenBytes(bool colour, bool whole, const std::string& keys,
+                            bool catOnBoard = false, const std::string& rack = "CATSXYZ") {
+  NewCall(colour, whole, catOnBoard, rack);
   platform::testing::FeedLine(Port, "1" + keys);
   play::PlayYourHand();
   return platform::testing::TakeLineOutput(Port).size();
@@ -138,6 +149,38 @@ std::size_t RedrawAfterPlayBytes(bool colour, bool whole) {
   return platform::testing::TakeLineOutput(Port).size();
 }
 
+// Plays on a board that holds CAT across the centre, each with the words it forms: BE below
+// A and T (AB, TE, BE) and HYE below CAT (CH, AY, TE, HYE); and CAT itself on the empty board.
+struct SeveralWordPlay {
+  bool CatOnBoard;
+  const char* Rack;
+  std::string Keys;  // from the editor's start at the centre, Enter included
+  int Words;
+};
+const SeveralWordPlay SeveralWordPlays[] = {
+    {false, "CATSXYZ", Left + "C" + Right + "A" + Right + "T" + "\r", 1},
+    {true, "BESTOXZ", Down + "B" + Right + "E" + "\r", 3},
+    {true, "HYESTOX", Down + Left + "H" + Right + "Y" + Right + "E" + "\r", 4},
+};
+
+// The redraw after an accepted play of the table above, measured as RedrawAfterPlayBytes.
+std::size_t RedrawAfterSeveralWordPlayBytes(bool colour, bool whole, const SeveralWordPlay& p) {
+  NewCall(colour, whole, p.CatOnBoard, p.Rack);
+  store::NewGameState();
+  store::LoadGame(1);
+  play::ShowBoardScreen();
+  play::DrawGameState(1, 1);
+  platform::testing::FeedLine(Port, p.Keys);
+  play::EnterMove();
+  if (play::PlayRejected) return 0;
+  platform::testing::TakeLineOutput(Port);
+  session::BeginScreenUpdate();
+  play::ShowBoardScreen();
+  play::DrawGameState(1, 1);
+  session::EndScreenUpdate();
+  return platform::testing::TakeLineOutput(Port).size();
+}
+
 void Report(benchmark::State& state, std::size_t bytes) {
   state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["s_at_2400bps"] = static_cast<double>(bytes) * 10 / 2400;
@@ -163,6 +206,22 @@ void BM_WholeThreeLetterPlay(benchmark::State& state) {
 }
 
 void BM_RedrawAfterAcceptedPlay(benchmark::State& state) { Bytes(state, RedrawAfterPlayBytes); }
+
+void BM_RedrawAfterSeveralWordPlay(benchmark::State& state) {
+  const SeveralWordPlay& p = SeveralWordPlays[state.range(2)];
+  std::size_t fromEnter = 0;
+  Bytes(state, [&](bool colour, bool whole) {
+    // Everything from Enter to the next prompt: the verifying message and its clearing, the
+    // redraw and the prompt.
+    const std::string laid = p.Keys.substr(0, p.Keys.size() - 1);
+    fromEnter = GameScreenBytes(colour, whole, "P" + p.Keys, p.CatOnBoard, p.Rack) -
+                GameScreenBytes(colour, whole, "P" + laid, p.CatOnBoard, p.Rack);
+    return RedrawAfterSeveralWordPlayBytes(colour, whole, p);
+  });
+  state.counters["words"] = p.Words;
+  state.counters["enter_to_prompt"] = static_cast<double>(fromEnter);
+  if (state.counters["bytes"] == 0) state.SkipWithError("the play was refused (is the dictionary built?)");
+}
 
 void BM_LetterLaid(benchmark::State& state) {
   Bytes(state, [](bool colour, bool whole) {
@@ -211,6 +270,9 @@ void Modes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_WholeThreeLetterPlay)->Apply(Modes);
 BENCHMARK(BM_RedrawAfterAcceptedPlay)->Apply(Modes);
+BENCHMARK(BM_RedrawAfterSeveralWordPlay)->ArgNames({"colour", "whole", "play"})
+    ->Args({1, 0, 0})->Args({0, 0, 0})->Args({1, 0, 1})->Args({0, 0, 1})->Args({1, 0, 2})
+    ->Args({0, 0, 2})->Iterations(1);
 BENCHMARK(BM_LetterLaid)->Apply(Modes);
 BENCHMARK(BM_CursorKey)->Apply(Modes);
 BENCHMARK(BM_DifferenceRedrawCpu)->Unit(benchmark::kMicrosecond);

@@ -23,7 +23,8 @@ constexpr uint8_t EnterKey = 13;
 constexpr uint8_t TakeBackKey = 14;
 constexpr uint8_t ExtendedKey = 0;
 constexpr uint8_t EscapeKey = 27;
-constexpr const char* TileColour = "\x1b[47m\x1b[30m";
+// As the board's redraw draws a tile, so that the redraw after the play finds the tiles laid.
+constexpr const char* TileColour = "\x1b[0m\x1b[47m\x1b[30m";
 
 // The editor's state for one run of EnterMove.
 struct EditorState {

@@ -135,10 +135,18 @@ void Play() {
     MessageLine();
     return;
   }
+  // One update from the editor to the redraw: every key wait of the editor still sends what
+  // it drew, while "Verifying words", which the redraw of an accepted play covers at once (the
+  // validation takes far less than a key's time), is never sent for it.
+  session::BeginScreenUpdate();
   EnterMove();
-  if (VisitLost) return;
+  if (VisitLost) {
+    session::EndScreenUpdate();
+    return;
+  }
   if (PlayRejected) ReloadGame();
   RedrawChanges();
+  session::EndScreenUpdate();
   if (TurnTaken && PlayRejected) TurnTaken = false;
   // The play that ended the game: the mover learns who won now, not on the next call.
   if (store::GameCompleted && !PlayRejected) {

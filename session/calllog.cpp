@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/logfile.h"
 #include "session/session.h"
@@ -15,6 +16,7 @@ namespace {
 platform::ExitProcedure ReplacedExitProc = nullptr;
 bool Logged = false;
 bool Underway = false;
+bool ConfigurationFound = false;
 std::string Node = "-";
 std::string StopMessage;
 
@@ -23,6 +25,45 @@ std::string OneLine(const std::string& text) {
   std::string shown;
   for (char c : text) shown += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
   return shown;
+}
+
+// The length of the UTF-8 sequence that the byte begins, 0 for a byte that begins none.
+std::size_t Utf8Length(unsigned char c) {
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return 2;
+  if (c >= 0xE0 && c <= 0xEF) return 3;
+  if (c >= 0xF0 && c <= 0xF4) return 4;
+  return 0;
+}
+
+bool IsUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = Utf8Length(static_cast<unsigned char>(text[i]));
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+// A field as the log holds it: on its one line, in UTF-8 (the door's own texts are CP437;
+// a message that is UTF-8 already, such as a path of the file system, stays as it is), and
+// with every "|" written as the broken bar, so that the separators are the line's only bars.
+std::string Field(const std::string& text, bool cp437) {
+  const std::string line = OneLine(text);
+  const std::string utf8 = cp437 || !IsUtf8(line) ? platform::Cp437TextToUtf8(line) : line;
+  std::string field;
+  for (char c : utf8) field += c == '|' ? std::string("\xC2\xA6") : std::string(1, c);
+  return field;
+}
+
+// The log belongs to a door directory: one holding the opening screen, where the door found
+// its configuration. A door started anywhere else adds to a log it finds there but makes none.
+bool MayWriteLog() {
+  if (platform::FileExists(CallLogName)) return true;
+  return ConfigurationFound &&
+         (platform::FileExists(OpeningScreenColour) || platform::FileExists(OpeningScreenPlain));
 }
 
 std::string Now() {
@@ -38,6 +79,7 @@ std::string Now() {
 void WriteLine(const std::string& ending) {
   if (Logged) return;
   Logged = true;
+  if (!MayWriteLog()) return;
   const std::string& name = DoorSession.UserName;
   platform::AppendLogLine(CallLogName, CallLogLine(Now(), Node, name.empty() ? "-" : name,
                                                    ending, store::ChangedGames));
@@ -65,6 +107,7 @@ void CallLogExitHandler() {
 void StartCallLog() {
   Logged = false;
   Underway = false;
+  ConfigurationFound = false;
   Node.assign(1, '-');  // (not = "-": g++ 12 warns about that falsely)
   StopMessage.clear();
   store::ChangedGames = 0;
@@ -75,6 +118,8 @@ void StartCallLog() {
 void SetCallNode(const std::string& node) { Node = node; }
 
 void NoteCallUnderway() { Underway = true; }
+
+void NoteConfigurationFound() { ConfigurationFound = true; }
 
 void NoteStopMessage(const std::string& message) { StopMessage = OneLine(message); }
 
@@ -117,8 +162,8 @@ std::string CallLogLine(const std::string& when, const std::string& node,
   for (int game = 1; game <= 9; ++game)
     if (games & (1u << game)) changed += " " + std::to_string(game);
   if (changed.empty()) changed = " -";
-  return when + " | node " + OneLine(node) + " | " + OneLine(caller) + " | " + OneLine(ending) +
-         " | games" + changed + "\r\n";
+  return when + " | node " + Field(node, true) + " | " + Field(caller, true) + " | " +
+         Field(ending, false) + " | games" + changed + "\r\n";
 }
 
 }  // namespace session

@@ -9,6 +9,9 @@
 namespace session {
 
 inline constexpr const char* CallLogName = "Lexicade.Log";
+// The opening screens: a directory that holds one is a door directory.
+inline constexpr const char* OpeningScreenColour = "openscr.ans";
+inline constexpr const char* OpeningScreenPlain = "openscr.asc";
 
 enum class CallEnding { Quit, CarrierLoss, IdleTimeout, TimeUsedUp };
 
@@ -18,6 +21,9 @@ void StartCallLog();
 void SetCallNode(const std::string& node);
 // The call reached the main menu: an orderly stop after this is no start-up problem.
 void NoteCallUnderway();
+// The configuration file was there: with the opening screen in the current directory, that
+// makes it a door directory, where the log may be created.
+void NoteConfigurationFound();
 // The message of an orderly stop (a start-up problem) just before the door halts.
 void NoteStopMessage(const std::string& message);
 // Writes the call's line for one of the ordinary ends.
@@ -32,7 +38,10 @@ void LogRunEnd(const std::string& ending);
 // (DorInfo3.Def, ExtInfo3.QBS), else the digits that end the directory's name (node3/), else 1.
 std::string NodeOfDropFile(char doorType, const std::string& path);
 // One line of the log, its CR LF included: "2026-12-24 01:35:31 | node 1 | Mary Jones |
-// quit | games 3 5"; games is a mask with bit n for game n ("games -" for none).
+// quit | games 3 5"; games is a mask with bit n for game n ("games -" for none). The line is
+// UTF-8: node and caller are converted from CP437, the ending too unless it is UTF-8 already;
+// a control character becomes "?" and a "|" in a field the broken bar U+00A6, so the line
+// always splits at " | " into its five fields.
 std::string CallLogLine(const std::string& when, const std::string& node,
                         const std::string& caller, const std::string& ending, uint16_t games);
 

@@ -6,6 +6,7 @@
 
 #include "platform/crt.h"
 #include "platform/dos.h"
+#include "platform/fullpath.h"
 #include "session/calllog.h"
 #include "session/session.h"
 #include "session/textutil.h"
@@ -29,6 +30,7 @@ constexpr char LF = 10;
 struct ConfigReader {
   std::string Data;
   std::size_t Pos = 0;
+  std::string Path;  // as the door found it, for the sysop's messages
 };
 
 bool AtEnd(const ConfigReader& r) { return r.Pos >= r.Data.size() || r.Data[r.Pos] == CtrlZ; }
@@ -52,10 +54,33 @@ std::string ReadTextLine(ConfigReader& r, std::size_t width) {
   return text;
 }
 
+// The line of the file that position is on, counted as the reader counts line ends.
+int LineNumberAt(const ConfigReader& r, std::size_t position) {
+  int line = 1;
+  for (std::size_t i = 0; i < position; ++i) {
+    if (r.Data[i] == CR) {
+      ++line;
+      if (i + 1 < position && r.Data[i + 1] == LF) ++i;
+    } else if (r.Data[i] == LF) {
+      ++line;
+    }
+  }
+  return line;
+}
+
+// A number the sysop mistyped stops the door as run-time error 106; the sysop is told first
+// which file and line, and what it holds, since Errors.Dat gives only the number.
+[[noreturn]] void NotANumber(const ConfigReader& r, std::size_t start, const std::string& word) {
+  platform::StdOutLine(r.Path + ", line " + std::to_string(LineNumberAt(r, start)) + ", holds \"" +
+                       CutText(word, 40) + "\", which is not a number.");
+  platform::RunError(platform::ErrInvalidNumeric);
+}
+
 // A number starts at the next character above blank, wherever it stands (an empty line is
 // skipped), and runs to the next character of code 32 or less; the rest of its line is skipped.
 int32_t ReadNumberLine(ConfigReader& r) {
   while (!AtEnd(r) && static_cast<uint8_t>(r.Data[r.Pos]) <= 32) ++r.Pos;
+  const std::size_t start = r.Pos;
   std::string word;
   while (!AtEnd(r) && static_cast<uint8_t>(r.Data[r.Pos]) > 32) word += r.Data[r.Pos++];
   SkipLine(r);
@@ -66,15 +91,15 @@ int32_t ReadNumberLine(ConfigReader& r) {
     negative = word[0] == '-';
     i = 1;
   }
-  if (i == word.size()) platform::RunError(platform::ErrInvalidNumeric);
+  if (i == word.size()) NotANumber(r, start, word);
   int64_t value = 0;
   for (; i < word.size(); ++i) {
-    if (word[i] < '0' || word[i] > '9') platform::RunError(platform::ErrInvalidNumeric);
+    if (word[i] < '0' || word[i] > '9') NotANumber(r, start, word);
     value = value * 10 + (word[i] - '0');
-    if (value > 2147483648LL) platform::RunError(platform::ErrInvalidNumeric);
+    if (value > 2147483648LL) NotANumber(r, start, word);
   }
   if (negative) value = -value;
-  if (value > 2147483647LL) platform::RunError(platform::ErrInvalidNumeric);
+  if (value > 2147483647LL) NotANumber(r, start, word);
   return static_cast<int32_t>(value);
 }
 
@@ -102,6 +127,8 @@ void ReadConfig(const std::string& argument, char& doorType, bool selectDropFile
     platform::Halt(0);
   }
   if (err != 0) platform::RunError(err);
+  NoteConfigurationFound();
+  r.Path = platform::FullPath(path);
 
   DoorConfig.ComPortName = ReadTextLine(r, 25);
   DoorSession.SysopFirstName = ReadTextLine(r, 25);
@@ -121,7 +148,7 @@ void ReadConfig(const std::string& argument, char& doorType, bool selectDropFile
 
   if (!selectDropFile) return;
   std::string dropFile;
-  doorType = SelectDropFile(UpperText(DoorConfig.DropFileLine), dropFile);
+  doorType = SelectDropFile(DoorConfig.DropFileLine, dropFile);
   DoorConfig.DoorType = doorType;
   DoorConfig.DropFileLine = dropFile;
 }
@@ -162,12 +189,15 @@ char DoorTypeOfDropFile(const std::string& path, const std::string& keyword) {
 }
 
 char SelectDropFile(const std::string& line, std::string& path) {
-  const char type = DoorTypeOfKeyword(line);
+  // The keyword and the node are read in capitals; the directory keeps the sysop's spelling,
+  // so that the door looks for (and names) the directory the line gives.
+  const std::string upper = UpperText(line);
+  const char type = DoorTypeOfKeyword(upper);
 
   std::size_t split = line.size();
   while (split > 0 && !IsSeparator(line[split - 1])) --split;
   const std::string dir = line.substr(0, split);
-  std::string name = line.substr(split);
+  std::string name = upper.substr(split);
   std::size_t dot = name.rfind('.');
   if (dot != std::string::npos) name.resize(dot);
   name = CutText(name, 8);

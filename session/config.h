@@ -24,7 +24,8 @@ extern DoorConfigRecord DoorConfig;
 
 // selectDropFile false: the drop file was named on the command line, and line 5 is not used.
 void ReadConfig(const std::string& argument, char& doorType, bool selectDropFile = true);
-// Returns the door type and puts the drop file's path in path; ends the program on type 0.
+// Returns the door type and puts the drop file's path in path (the line's directory as it is
+// spelled); ends the program on type 0.
 char SelectDropFile(const std::string& line, std::string& path);
 // The door type of the keyword found in an upper-cased text ('0' for none); the last of the
 // keywords in their test order wins.

@@ -10,6 +10,7 @@
 #include "bbs/serial.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
+#include "platform/fullpath.h"
 #include "platform/hardware.h"
 #include "session/calllog.h"
 #include "session/config.h"
@@ -359,8 +360,13 @@ void SendFile(int port, bool echo, const std::string& name, bool ownFile) {
       error != 0) {
     // Something that is no text file in the file's place (a FIFO, a device) is no missing file.
     if (!platform::FileRefusal().empty()) platform::RunError(error);
-    NoteStopMessage("The file: " + name + " was not found!");
-    platform::StdOutText("The file: " + name + " was not found!");
+    // Where it looked: a door started outside its directory misses its screens first.
+    const bool relative = name.empty() || (name[0] != '/' && name[0] != '\\');
+    std::string where = "Looked for " + platform::FullPath(name);
+    if (relative) where += " (the door reads its files in the directory it starts in)";
+    NoteStopMessage("The file: " + name + " was not found! " + where);
+    platform::StdOutLine("The file: " + name + " was not found!");
+    platform::StdOutText(where);
     platform::Halt(0);
   }
   uint8_t block[FileBlockSize];

@@ -235,8 +235,8 @@ int DoorMain() {
   char doorType = '0';
   if (UpperText(argument) == "LOCAL") {
     s.LocalMode = true;
-    ReadConfig(argument, doorType, !dropFileNamed);
     SetCallNode("local");
+    ReadConfig(argument, doorType, !dropFileNamed);
     LocalLogin();
     s.ConnectSpeed = "Local";
     s.UserLocation = "(Local Mode)";
@@ -272,7 +272,7 @@ int DoorMain() {
   s.MinutesRemaining = MinutesLeft(s.SessionStart, s.MinutesAllowed);
   OpenComPort(s.ComPort);
   if (CarrierPresent(s.ComPort))
-    SendFile(s.ComPort, s.LocalEcho, s.AnsiGraphics ? "openscr.ans" : "openscr.asc");
+    SendFile(s.ComPort, s.LocalEcho, s.AnsiGraphics ? OpeningScreenColour : OpeningScreenPlain);
   if (CarrierPresent(s.ComPort)) {
     NoteCallUnderway();
     PressAnyKey(s.ComPort, s.LocalEcho);

@@ -4,6 +4,7 @@
 // wake-up, so that an idle door uses no CPU.
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -189,6 +190,13 @@ void Note(int com, const std::string& text) {
   StdOutLine("Com" + std::to_string(com) + ": " + text);
 }
 
+// A launcher that hands the caller over on standard input (inetd, socat, a pipe) but names no
+// line would leave the caller unserved while the door waits on the serial device.
+bool StandardInputIsAStream() {
+  struct stat st;
+  return fstat(STDIN_FILENO, &st) == 0 && (S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
 }  // namespace
 
 std::string ChosenLineSetting(int com) {
@@ -227,7 +235,13 @@ void LineOpen(int com) {
   l->Opened = true;
   l->Com = com;
   std::string setting = ChosenLineSetting(com);
-  if (setting.empty()) setting = "/dev/ttyS" + std::to_string(com - 1);
+  if (setting.empty()) {
+    setting = "/dev/ttyS" + std::to_string(com - 1);
+    if (StandardInputIsAStream())
+      Note(com, "no line is named, so the door serves " + setting +
+                    "; for the caller on standard input name it: LEXIDOOR_COM" +
+                    std::to_string(com) + "=stdio or --line stdio");
+  }
   // The reason is kept for the console layer, which reports the port it could not open.
   if (!ParseLineSetting(setting, *l)) {
     l->Failure = setting + " names no line";

@@ -18,6 +18,16 @@ DOOR_FILES = ["Lexicade.Cfg", "gamebrd.ans", "gamebrd.asc", "lexicade.dic", "lex
 MAN_PAGES = ["man1/fifotog.1", "man1/mkdict.1", "man1/ndxconv.1", "man6/lexidoor.6"]
 
 
+READELF = shutil.which("readelf")
+
+
+def sections(path):
+    """The names of an ELF file's sections."""
+    out = run([READELF, "-W", "-S", path]).stdout
+    return {word for line in out.splitlines() for word in line.replace("]", "] ").split()
+            if word.startswith(".")}
+
+
 def run(args, **kwargs):
     return subprocess.run(args, capture_output=True, text=True, timeout=300, **kwargs)
 
@@ -67,6 +77,11 @@ class BuildWithoutTestLibrariesTest(unittest.TestCase):
         self.assertEqual(found, expected)
         for program in PROGRAMS:
             self.assertTrue(os.access(os.path.join(prefix, "bin", program), os.X_OK))
+            # Installed stripped; the build's own program keeps its debug information.
+            if READELF:
+                self.assertEqual(sections(os.path.join(prefix, "bin", program)) &
+                                 {".debug_info", ".symtab"}, set(), program)
+                self.assertIn(".debug_info", sections(os.path.join(self.build, program)))
         for name in DOOR_FILES + ["words.txt"]:
             source = os.path.join(self.build, "lexicade.dic") if name == "lexicade.dic" \
                 else os.path.join(SOURCE_DIR, "data", name)

@@ -1,5 +1,6 @@
 """The call log as the real door writes it: one line per call in Lexicade.Log of the door
-directory, also for a door ended by a signal or a caller who hung up."""
+directory, also for a door ended by a signal or a caller who hung up; a UTF-8 text file whose
+lines always split into their five fields."""
 
 import os
 import signal
@@ -41,6 +42,26 @@ class CallLogTest(unittest.TestCase):
             self.assertEqual(len(lines), len(expected), lines)
             for line, pattern in zip(lines, expected):
                 self.assertRegex(line, "^" + STAMP + r" \| " + pattern + "$")
+
+    def test_hangup_signal_of_a_remote_call_is_a_carrier_loss_and_names_are_utf8(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            # A name in CP437 holding the log's own separator.
+            door = make_door_dir(tmp, files={"Dorinfo1.Def": dorinfo("J\u00fcrgen", "| M\u00fcller")})
+            port = free_port()
+            with DoorTerm([CONFIG_NAME], cwd=door,
+                          env={"LEXIDOOR_COM1": f"listen:127.0.0.1:{port}"}) as local:
+                with RemoteCaller.connect(port) as caller:
+                    caller.wait_for("Press Any Key...")
+                    local.signal(signal.SIGHUP)
+                    self.assertEqual(local.wait_exit(), 0)
+            with open(os.path.join(door, "Lexicade.Log"), "rb") as f:
+                line = f.read().decode("utf-8")
+            self.assertTrue(line.endswith("\r\n"))
+            fields = line[:-2].split(" | ")
+            self.assertEqual(len(fields), 5, line)
+            # (the name rule capitalises only a word's first letter after a blank)
+            self.assertEqual(fields[1:], ["node 1", "J\u00fcrgen \u00a6 m\u00fcller",
+                                          "carrier loss", "games -"])
 
 
 if __name__ == "__main__":

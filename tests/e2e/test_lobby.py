@@ -123,6 +123,10 @@ class LobbyDoorTest(unittest.TestCase):
         with open(os.path.join(door_dir, "Winners.Blt"), "rb") as f:
             winners = f.read()
         self.assertEqual(winners.count(b"\r\n"), 7)  # the heading and one winner
+        # The sample's title of line 4 is a title of its own under the fixed first line.
+        heading = winners.split(b"\r\n")
+        self.assertEqual(heading[0], b"Lexicade High Scorers")
+        self.assertNotIn(heading[2], (b"", heading[0]))
 
         with DoorTerm(["LOCAL"], cwd=door_dir) as door:  # Ann Lee concedes the finished game
             log_in(door, "ann lee")

@@ -212,7 +212,10 @@ class StartedByABbs(unittest.TestCase):
             (("LOCAL",), {}, door, 0,
              "Welcome to Lexicade Door v3.0f!\n\nLocal Playing Mode - Please enter your Full Name"
              " below!\n\nPlease Log-In: \nLocal Play Aborted!\n"),
-            ((CONFIG_NAME,), {}, no_screen, 0, "The file: openscr.ans was not found!\n"),
+            ((CONFIG_NAME,), {}, no_screen, 0,
+             "The file: openscr.ans was not found!\nLooked for "
+             f"{os.path.realpath(no_screen)}/openscr.ans"
+             " (the door reads its files in the directory it starts in)\n"),
             ((), {}, door, 0, "Syntax:  LexiDoor [Lexicade.Cfg | Local]\n"),
             (("nothere.cfg",), {}, door, 0, "nothere.cfg file not found!  Halting...\n"),
             ((CONFIG_NAME,), {}, bad_type, 1, "Invalid Door Type in Lexicade.Cfg File!\n"),
@@ -229,6 +232,68 @@ class StartedByABbs(unittest.TestCase):
                 self.assertEqual(got, code)
                 self.assertEqual(err, message)
                 self.assertEqual(out, "")
+
+    def test_a_door_started_outside_its_directory_says_where_it_looked(self):
+        door = self.door_dir("home", files={"Dorinfo1.Def": dorinfo()})
+        elsewhere = os.path.join(self.tmp, "elsewhere")
+        os.makedirs(elsewhere)
+        door_end, caller_end = socket.socketpair()
+        self.addCleanup(caller_end.close)
+        args = ["--dropfile", os.path.join(door, "Dorinfo1.Def") + ",QBBS",
+                os.path.join(door, CONFIG_NAME)]
+        p = subprocess.run([DOOR_BINARY] + args, cwd=elsewhere, capture_output=True,
+                           env=dict(os.environ, LEXIDOOR_COM1=f"fd:{door_end.fileno()}"),
+                           pass_fds=(door_end.fileno(),), start_new_session=True, timeout=20)
+        door_end.close()
+        self.assertEqual(p.returncode, 0)
+        self.assertEqual(p.stderr.decode(),
+                         "The file: openscr.ans was not found!\n"
+                         f"Looked for {os.path.realpath(elsewhere)}/openscr.ans"
+                         " (the door reads its files in the directory it starts in)\n")
+        self.assertEqual(os.listdir(elsewhere), [], "no call log, nothing at all")
+        self.assertFalse(os.path.exists(os.path.join(door, "Lexicade.Log")))
+
+    def test_a_mistyped_number_says_which_file_and_line(self):
+        for line in (9, 10):
+            with self.subTest(line=line):
+                door = self.door_dir(f"mistyped{line}", config={line: "three"},
+                                     files={"Dorinfo1.Def": dorinfo()})
+                code, out, err = run_headless([os.path.join(door, CONFIG_NAME)], door)
+                self.assertEqual(code, 106)
+                self.assertEqual(err.splitlines()[0],
+                                 f"{os.path.realpath(door)}/{CONFIG_NAME}, line {line}, "
+                                 'holds "three", which is not a number.')
+                with open(os.path.join(door, "Errors.Dat"), "rb") as f:
+                    self.assertRegex(f.read(), rb"Error Code Generated: 106 Address: ")
+
+    def test_a_caller_on_standard_input_with_no_line_named_is_told_of(self):
+        # inetd or socat hand the caller over on standard input; without LEXIDOOR_COMn=stdio
+        # the door serves the serial device of line 1 (here COM4, /dev/ttyS3).
+        door = self.door_dir("unnamed", config={1: "COM4"}, files={"Dorinfo1.Def": dorinfo()})
+        env = {k: v for k, v in os.environ.items() if not k.startswith("LEXIDOOR_COM")}
+        expected = ("Com4: no line is named, so the door serves /dev/ttyS3; for the caller on "
+                    "standard input name it: LEXIDOOR_COM4=stdio or --line stdio")
+        for kind in ("pipe", "socket"):
+            with self.subTest(kind=kind):
+                if kind == "pipe":
+                    theirs, ours = os.pipe()
+                else:
+                    a, b = socket.socketpair()
+                    theirs, ours = os.dup(a.fileno()), os.dup(b.fileno())
+                    a.close()
+                    b.close()
+                self.addCleanup(os.close, ours)
+                proc = subprocess.Popen([DOOR_BINARY, CONFIG_NAME], cwd=door, env=env,
+                                        stdin=theirs, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, start_new_session=True)
+                os.close(theirs)
+                self.addCleanup(lambda p=proc: p.poll() is None and p.kill())
+                ready, _, _ = select.select([proc.stderr], [], [], 10)
+                self.assertTrue(ready, "nothing on standard error")
+                self.assertEqual(proc.stderr.readline().decode().rstrip("\n"), expected)
+                proc.terminate()
+                proc.wait(timeout=15)
+                proc.stderr.close()
 
     def headless_remote_call(self, name):
         """A door with no terminal at all, its caller to come on a loopback port; returns the

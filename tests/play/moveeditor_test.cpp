@@ -9,6 +9,7 @@
 #include "platform/testing_line.h"
 #include "play/turn.h"
 #include "playfixture.h"
+#include "session/screenmodel.h"
 #include "store/gamefile.h"
 
 namespace {
@@ -267,3 +268,26 @@ TEST_F(PlayTest, TilesLeftWhenTheCallerFallsSilentAreNotCredited) {
 }
 
 }  // namespace
+
+TEST_F(PlayTest, TilesLaidLookAsTheRedrawAfterThePlayDrawsThem) {
+  // The redraw after an accepted play need not send the tiles again: the editor drew them in
+  // the board's own colours (not in the bold of the text before them).
+  play::ShowBoardScreen();
+  play::DrawGameState(1, 1);
+  Type("4C6A6T\r");  // CAT from (8,7)
+  play::EnterMove();
+  ASSERT_FALSE(play::PlayRejected);
+  const session::ScreenModel laid = session::CallerScreen;
+  session::BeginScreenUpdate();
+  play::ShowBoardScreen();
+  play::DrawGameState(1, 1);
+  session::EndScreenUpdate();
+  for (int c = 7; c <= 9; ++c) {
+    SCOPED_TRACE(c);
+    const session::ScreenCell& before = laid.Cells[8 + 2 - 1][3 * c - 1 - 1];
+    const session::ScreenCell& after = session::CallerScreen.Cells[8 + 2 - 1][3 * c - 1 - 1];
+    EXPECT_EQ(after.Character, static_cast<uint8_t>("CAT"[c - 7]));
+    EXPECT_TRUE(before == after) << "bold " << int(before.Attributes.Flags) << " became "
+                                 << int(after.Attributes.Flags);
+  }
+}

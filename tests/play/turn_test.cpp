@@ -142,6 +142,22 @@ TEST_F(PlayTest, SeatedPlayerOutOfTurnMayOnlyLookAndConcede) {
   EXPECT_EQ(ReadBytes("GameFil.1"), game);
 }
 
+TEST_F(PlayTest, AMessageCoveredAtOnceAfterEnterIsNeverSent) {
+  struct Case { const char* keys; const char* shown; };
+  // Accepted: the redraw covers it; a misplaced tile: the refusal on its line does.
+  for (Case c : {Case{"1P" "C6A6T\r" "Q", "Bob Ray"}, {"1P" "X\r" "x" "Q", " is MisPlaced!"}}) {
+    SCOPED_TRACE(c.keys);
+    Fresh();
+    Save();
+    platform::testing::TakeConsoleOutput();
+    Type(c.keys);
+    play::PlayYourHand();
+    const std::string output = platform::testing::TakeConsoleOutput();
+    EXPECT_NE(output.find(c.shown), std::string::npos);
+    EXPECT_EQ(output.find("Verifying words"), std::string::npos);
+  }
+}
+
 TEST_F(PlayTest, SecondPlayIsRefusedButARejectedOneMayBeTriedAgain) {
   Save();
   // X alone on the centre is refused; the editor opens again and CAT stands; P once more

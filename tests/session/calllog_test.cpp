@@ -61,6 +61,8 @@ TEST_F(CallLogTest, EachWayACallEndsGetsItsLine) {
     const char* keys;         // local keys
     int exitCode;
     const char* line;
+    // Stops before the configuration is read make no log of their own: one is there already.
+    bool logThere = false;
   };
   const std::string dorinfo45 = Dorinfo(45), dorinfo0 = Dorinfo(0), nobody = Dorinfo(45, "", "");
   const Case cases[] = {
@@ -73,16 +75,18 @@ TEST_F(CallLogTest, EachWayACallEndsGetsItsLine) {
       // No key at all from the caller: the idle time-out of line 10 (1 minute) ends the call.
       {"idle time-out", {"Lexicade.Cfg"}, 10, "1", dorinfo45.c_str(), true, nullptr, "", 0,
        "node 1 | Mary Jones | idle time-out | games -"},
+      // A local call is the local node from the start, its configuration's faults included.
       {"run-time error", {"LOCAL"}, 9, "three", nullptr, true, nullptr, "", 106,
-       "node - | - | run-time error 106 | games -"},
+       "node local | - | run-time error 106 | games -"},
       {"syntax", {}, 0, "", nullptr, true, nullptr, "", 0,
-       "node - | - | start-up problem: Syntax:  LexiDoor [Lexicade.Cfg | Local] | games -"},
+       "node - | - | start-up problem: Syntax:  LexiDoor [Lexicade.Cfg \xC2\xA6 Local] | games -",
+       true},
       {"no configuration", {"Other.Cfg"}, 0, "", nullptr, true, nullptr, "", 0,
-       "node - | - | start-up problem: Other.Cfg file not found!  Halting... | games -"},
+       "node - | - | start-up problem: Other.Cfg file not found!  Halting... | games -", true},
       {"door type", {"Lexicade.Cfg"}, 5, "./NOBBS", nullptr, true, nullptr, "", 1,
        "node - | - | start-up problem: Invalid Door Type in Lexicade.Cfg File! | games -"},
       {"no drop file", {"Lexicade.Cfg"}, 5, "node7/RBBS7", nullptr, true, nullptr, "", 0,
-       "node 7 | - | start-up problem: NODE7/DorInfo7.Def File NOT Found! | games -"},
+       "node 7 | - | start-up problem: node7/DorInfo7.Def File NOT Found! | games -"},
       {"no user name", {"Lexicade.Cfg"}, 0, "", nobody.c_str(), true, nullptr, "", 0,
        "node 1 | - | start-up problem: ./Dorinfo1.Def gives no User Name! | games -"},
       {"log-in abandoned", {"LOCAL"}, 0, "", nullptr, true, "", "", 0,
@@ -94,6 +98,7 @@ TEST_F(CallLogTest, EachWayACallEndsGetsItsLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(CallLogName);
+    if (c.logThere) WriteBytes(CallLogName, "");
     std::filesystem::remove("Dorinfo1.Def");
     DoorSession = DoorSessionRecord{};
     lines_ = SampleConfigLines();
@@ -115,10 +120,55 @@ TEST_F(CallLogTest, EachWayACallEndsGetsItsLine) {
 
 TEST_F(CallLogTest, AMissingOpeningScreenIsAStartUpProblem) {
   std::filesystem::remove("openscr.ans");
+  WriteBytes(CallLogName, "");  // a door directory's log, which the screen went missing from
   platform::testing::QueueConsoleLine("Ann Lee");
   EXPECT_EQ(Run({"LOCAL"}), 0);
   EXPECT_EQ(OnlyLine(), "node local | Ann Lee | start-up problem: "
-                        "The file: openscr.ans was not found! | games -");
+                        "The file: openscr.ans was not found! Looked for " +
+                            std::filesystem::current_path().string() +
+                            "/openscr.ans (the door reads its files in the directory it starts "
+                            "in) | games -");
+}
+
+TEST_F(CallLogTest, NoLogIsMadeOutsideADoorDirectory) {
+  std::filesystem::create_directory("door");
+  WriteBytes("door/Lexicade.Cfg", DosLines(lines_));
+  WriteBytes("door/Dorinfo1.Def", Dorinfo(45));
+  WriteBytes("door/openscr.ans", "LEXICADE\r\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool screens;  // the current directory holds the opening screens
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"no configuration here", {"LOCAL"}, true, 0},
+      {"a configuration that is missing", {"door/Other.Cfg"}, true, 0},
+      {"no argument", {}, true, 0},
+      // Configuration and drop file found by their paths, but the door runs elsewhere.
+      {"started outside the door directory", {"door/Lexicade.Cfg", "--dropfile",
+                                              "door/Dorinfo1.Def,QBBS"}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.screens) {
+      std::filesystem::remove("openscr.ans");
+      std::filesystem::remove("openscr.asc");
+    }
+    platform::testing::ResetLines();
+    platform::testing::SetCarrier(1, true);
+    platform::testing::QueueConsoleLine("ann lee");
+    std::filesystem::remove("Lexicade.Cfg");
+    argv_.clear();
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "lexidoor");
+    for (std::string& a : args) argv_.push_back(a.data());
+    platform::SetCommandLine(static_cast<int>(args.size()), argv_.data());
+    platform::ExitProc = nullptr;
+    EXPECT_EQ(ExitCodeOf([] { DoorMain(); }), c.exitCode);
+    EXPECT_FALSE(std::filesystem::exists(CallLogName));
+    EXPECT_FALSE(std::filesystem::exists("door/Lexicade.Log"));
+  }
 }
 
 TEST_F(CallLogTest, CallsAreAppendedOneLineEach) {
@@ -152,6 +202,7 @@ TEST_F(CallLogTest, GamesSavedOrKilledDuringTheCallAreListed) {
   store::SaveGame(7);
   store::SaveGame(3);
   store::SaveGame(7);
+  NoteConfigurationFound();
   DoorSession.UserName = "Mary Jones";
   SetCallNode("2");
   LogCallEnd(CallEnding::Quit);
@@ -163,6 +214,32 @@ TEST_F(CallLogTest, GamesSavedOrKilledDuringTheCallAreListed) {
 TEST(CallLogLineTest, FieldsStayOnTheirOneLine) {
   EXPECT_EQ(CallLogLine("2026-12-24 01:35:31", "3", "Mary\r\nJones\x1b[2J", "quit", 0x3FE),
             "2026-12-24 01:35:31 | node 3 | Mary??Jones?[2J | quit | games 1 2 3 4 5 6 7 8 9\r\n");
+}
+
+TEST(CallLogLineTest, TheLineIsUtf8AndSplitsIntoItsFiveFields) {
+  struct Case { const char* node; const char* caller; const char* ending; const char* line; };
+  const Case cases[] = {
+      // The separator inside a field is written as the broken bar.
+      {"1", "Ann | Lee", "quit", "node 1 | Ann \xC2\xA6 Lee | quit"},
+      {"1|2", "A|B", "stopped: x | y", "node 1\xC2\xA6" "2 | A\xC2\xA6" "B | stopped: x \xC2\xA6 y"},
+      // Names come in CP437 from drop files and the console: the log has them in UTF-8.
+      {"1", "J\x81rgen M\x81ller \xB3\xE1", "quit",
+       "node 1 | J\xC3\xBCrgen M\xC3\xBCller \xE2\x94\x82\xC3\x9F | quit"},
+      // A message holding a path of the file system is UTF-8 already and stays so; one that
+      // is not UTF-8 is taken as CP437.
+      {"2", "Ann Lee", "start-up problem: /home/j\xC3\xBCrgen/x.cfg file not found!",
+       "node 2 | Ann Lee | start-up problem: /home/j\xC3\xBCrgen/x.cfg file not found!"},
+      {"2", "Ann Lee", "start-up problem: /bbs/M\x81ller/Door.Sys File NOT Found!",
+       "node 2 | Ann Lee | start-up problem: /bbs/M\xC3\xBCller/Door.Sys File NOT Found!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caller);
+    const std::string line = CallLogLine("2026-12-24 01:35:31", c.node, c.caller, c.ending, 0);
+    EXPECT_EQ(line, std::string("2026-12-24 01:35:31 | ") + c.line + " | games -\r\n");
+    std::size_t fields = 1;
+    for (std::size_t at = 0; (at = line.find(" | ", at)) != std::string::npos; at += 3) ++fields;
+    EXPECT_EQ(fields, 5u);
+  }
 }
 
 TEST(CallLogNodeTest, NodeOfTheDropFile) {

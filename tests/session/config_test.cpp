@@ -163,20 +163,41 @@ TEST_F(ConfigTest, CarriageReturnLineFeedOrEitherAloneEndsALine) {
   EXPECT_TRUE(DoorConfig.CtsFlowControl);
 }
 
-TEST_F(ConfigTest, MalformedNumberIsRunTimeError106) {
-  for (const char* line : {"3x", "x", "-", "1.5", "99999999999"}) {
-    SCOPED_TRACE(line);
+TEST_F(ConfigTest, MalformedNumberIsRunTimeError106AndTheSysopIsToldWhere) {
+  std::filesystem::create_directory("node2");
+  const std::string here = std::filesystem::current_path().string();
+  struct Case {
+    const char* file;  // as given on the command line
+    int line;          // 9 or 10 (an empty line 9 shifts line 10's value onto it)
+    const char* text;
+    const char* told;  // the line number and text the sysop is told of
+  };
+  const Case cases[] = {
+      {"Lexicade.Cfg", 9, "3x", "line 9, holds \"3x\""},
+      {"Lexicade.Cfg", 9, "x", "line 9, holds \"x\""},
+      {"Lexicade.Cfg", 9, "-", "line 9, holds \"-\""},
+      {"Lexicade.Cfg", 10, "1.5 minutes", "line 10, holds \"1.5\""},
+      {"Lexicade.Cfg", 10, "99999999999", "line 10, holds \"99999999999\""},
+      {"Lexicade.Cfg", 9, "", "line 11, holds \"NONE\""},
+      {"node2/Node2.Cfg", 10, "three", "line 10, holds \"three\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.text);
     std::vector<std::string> lines = SampleConfigLines();
-    lines[8] = line;
-    WriteBytes("Lexicade.Cfg", DosLines(lines));
+    lines[c.line - 1] = c.text;
+    WriteBytes(c.file, DosLines(lines));
+    platform::testing::TakeConsoleOutput();
     char type = 0;
+    const char* argument = std::string(c.file) == "Lexicade.Cfg" ? "LOCAL" : c.file;
     try {
-      ReadConfig("LOCAL", type);
+      ReadConfig(argument, type);
       ADD_FAILURE() << "no run-time error";
     } catch (const platform::testing::HaltException& e) {
       EXPECT_EQ(e.Code, platform::ErrInvalidNumeric);
       EXPECT_NE(e.ErrorAddress, 0u);
     }
+    EXPECT_EQ(platform::testing::TakeConsoleOutput(),
+              here + "/" + c.file + ", " + c.told + ", which is not a number.\r\n");
   }
 }
 
@@ -223,10 +244,16 @@ TEST_F(ConfigTest, NoKeywordInLineFiveIsAnInvalidDoorType) {
   }
 }
 
-TEST_F(ConfigTest, LineFiveIsUpperCasedBeforeTheChoice) {
-  ReadWithLine(5, "/home/bbs/rbbs/node2");
-  EXPECT_EQ(DoorConfig.DoorType, '7');
-  EXPECT_EQ(DoorConfig.DropFileLine, "/HOME/BBS/RBBS/DorInfo2.Def");
+TEST_F(ConfigTest, LineFiveChoosesInAnyCaseAndKeepsTheDirectorysSpelling) {
+  struct Case { const char* line; char type; const char* path; };
+  for (Case c : {Case{"/home/bbs/rbbs/node2", '7', "/home/bbs/rbbs/DorInfo2.Def"},
+                 {"/home/Bbs/Node1/qbbs", '1', "/home/Bbs/Node1/Dorinfo1.Def"},
+                 {"./lynxa", '9', "./ExtInfoA.QBS"}}) {
+    SCOPED_TRACE(c.line);
+    ReadWithLine(5, c.line);
+    EXPECT_EQ(DoorConfig.DoorType, c.type);
+    EXPECT_EQ(DoorConfig.DropFileLine, c.path);
+  }
 }
 
 TEST(SelectDropFile, KeywordsDirectoriesAndNodes) {

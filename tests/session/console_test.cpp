@@ -164,9 +164,20 @@ TEST_F(ConsoleTest, SendFileSendsTheBytesUnchanged) {
   EXPECT_EQ(TakeConsoleOutput(), big);
 }
 
-TEST_F(ConsoleTest, SendFileOfAMissingFileStopsTheDoor) {
-  EXPECT_EQ(ExitCodeOf([] { SendFile(1, true, "openscr.asc"); }), 0);
-  EXPECT_EQ(TakeConsoleOutput(), "The file: openscr.asc was not found!");
+TEST_F(ConsoleTest, SendFileOfAMissingFileSaysWhereItLookedAndStopsTheDoor) {
+  const std::string here = std::filesystem::current_path().string();
+  struct Case { const char* name; std::string message; };
+  const Case cases[] = {
+      {"openscr.asc", "The file: openscr.asc was not found!\r\nLooked for " + here +
+                          "/openscr.asc (the door reads its files in the directory it starts in)"},
+      {"/nowhere/lexiblt.ans", "The file: /nowhere/lexiblt.ans was not found!\r\n"
+                               "Looked for /nowhere/lexiblt.ans"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ExitCodeOf([&] { SendFile(1, true, c.name); }), 0);
+    EXPECT_EQ(TakeConsoleOutput(), c.message);
+  }
 }
 
 TEST_F(ConsoleTest, StatusLineTidiesLocationAndSpeed) {

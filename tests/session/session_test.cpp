@@ -197,7 +197,8 @@ TEST_F(EntryTest, StartUpMessagesGoToStandardErrorWithNoConsole) {
   const Case cases[] = {
       {{}, "Syntax:  LexiDoor [Lexicade.Cfg | Local]\r\n", 0},
       {{"/nowhere/x.cfg"}, "/nowhere/x.cfg file not found!  Halting...\r\n", 0},
-      {{"Lexicade.Cfg"}, "C:\\BBS\\QBBS\\Dorinfo1.Def not found!\r\n", 0},
+      // Backslashes are separators: the file looked for is C:/BBS/QBBS/Dorinfo1.Def.
+      {{"Lexicade.Cfg"}, "C:/BBS/QBBS/Dorinfo1.Def not found!\r\n", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -211,13 +212,43 @@ TEST_F(EntryTest, StartUpMessagesGoToStandardErrorWithNoConsole) {
   }
 }
 
+TEST_F(EntryTest, DropFileMessagesNameTheFileLookedForOrFound) {
+  std::filesystem::create_directory("node3");
+  struct Case { const char* line5; const char* file; const char* message; };
+  const Case cases[] = {
+      // Neither the directory nor the file: the path as the line spells it.
+      {"node7/RBBS7", nullptr, "node7/DorInfo7.Def File NOT Found!\r\n"},
+      // The directory found in another spelling, the file not: the directory as it is.
+      {"Node3/qbbs", nullptr, "node3/Dorinfo1.Def not found!\r\n"},
+      // A file found in another spelling is named as it is on the disk.
+      {"./qbbs", "DORINFO1.DEF", "./DORINFO1.DEF gives no User Name!\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line5);
+    platform::testing::Reset();
+    DoorSession = DoorSessionRecord{};
+    platform::testing::SetConsolePresent(false);
+    platform::testing::TakeMessageOutput();
+    if (c.file != nullptr)
+      WriteBytes(c.file, DosLines({"BBS", "JOE", "SYSOP", "COM1", "2400 BAUD,N,8,1", "0", "", "",
+                                   "TOWN", "1", "5", "45"}));
+    lines_[4] = c.line5;
+    EXPECT_EQ(Run({"Lexicade.Cfg"}), 0);
+    EXPECT_EQ(platform::testing::TakeMessageOutput(), c.message);
+  }
+}
+
 TEST_F(EntryTest, MalformedNumberIsLoggedInErrorsDat) {
   lines_[9] = "ten";
   EXPECT_EQ(Run({"LOCAL"}), 106);
   std::string log = ReadBytes("Errors.Dat");
   ASSERT_EQ(log.substr(0, ErrorLogHeader.size()), ErrorLogHeader);
   EXPECT_TRUE(std::regex_match(log.substr(ErrorLogHeader.size()), ErrorLine)) << log;
-  EXPECT_EQ(TakeConsoleOutput().find("Error"), std::string::npos);  // nothing on the console
+  // The console says which file and line, and what the line holds.
+  EXPECT_NE(TakeConsoleOutput().find(
+                std::filesystem::current_path().string() +
+                "/Lexicade.Cfg, line 10, holds \"ten\", which is not a number.\r\n"),
+            std::string::npos);
   EXPECT_EQ(platform::ErrorAddr, 0u);
 
   // A second error adds its line only.
@@ -339,7 +370,9 @@ TEST_F(EntryTest, MissingOpeningScreenStopsTheDoor) {
   platform::testing::QueueConsoleLine("Ann Lee");
   EXPECT_EQ(Run({"LOCAL"}), 0);
   std::string out = TakeConsoleOutput();
-  EXPECT_EQ(out.substr(out.size() - 36), "The file: openscr.ans was not found!");
+  EXPECT_NE(out.find("The file: openscr.ans was not found!\r\nLooked for " +
+                     std::filesystem::current_path().string() + "/openscr.ans"),
+            std::string::npos);
 }
 
 TEST_F(EntryTest, LocalCallFromOpeningScreenToClosingTexts) {
