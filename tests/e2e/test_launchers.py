@@ -238,7 +238,7 @@ class LauncherRecipes(unittest.TestCase):
         self.start([SYSTEM_PYTHON, launcher])
         caller = self.call_over_tcp(telnet=True)
         self.assertTrue(caller.commands, "the door speaks telnet on the handed-over socket")
-        self.assert_call_logged("Ann Caller")
+        self.assert_call_logged("Ann")  # the handle names a DOOR32.SYS caller
 
 
 if __name__ == "__main__":
