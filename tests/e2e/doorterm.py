@@ -400,6 +400,24 @@ def to_menu(term):
     term.wait_for("Your Command?")
 
 
+def join_game_one(term, name, starts):
+    """A local log-in under the name that joins game 1 voting to start it; starts: the vote
+    starts the game (its two screens are answered). Ends with the main menu drawn."""
+    log_in(term, name)
+    term.send("J")
+    term.wait_for("What game # would you like to join? [Q to Quit]")
+    term.send("1")
+    term.wait_for("Your Vote [Y/N]?")
+    term.send("Y")
+    if starts:
+        term.wait_for("The Game is now ready to begin!")
+        term.send(" ")
+        term.wait_for("The game will proceed in the following order:")
+        term.wait_for("Press Any Key")
+        term.send(" ")
+    term.wait_until(lambda d: "<P>lay your Hand" in d.text(), what="the main menu")
+
+
 def log_in(term, name):
     """A local log-in under the name, on to the main menu."""
     term.wait_for("Please Log-In:")

@@ -15,8 +15,8 @@ import tempfile
 import unittest
 
 from doorfiles import index_record
-from doorterm import (DOOR_BINARY, DoorExited, DoorTerm, dorinfo, log_in, make_door_dir,
-                      shipped_files)
+from doorterm import (DOOR_BINARY, DoorExited, DoorTerm, dorinfo, join_game_one, log_in,
+                      make_door_dir, shipped_files)
 from test_play import game_bytes, index_bytes
 
 ENV = {"LEXIDOOR_SEED": "4242"}
@@ -180,19 +180,7 @@ class SharedGroupTest(unittest.TestCase):
 
     def join_game_one(self, uid, name, started):
         with self.node(uid) as door:
-            log_in(door, name)
-            door.send("J")
-            door.wait_for("What game # would you like to join? [Q to Quit]")
-            door.send("1")
-            door.wait_for("Your Vote [Y/N]?")
-            door.send("Y")
-            if started:
-                door.wait_for("The Game is now ready to begin!")
-                door.send(" ")
-                door.wait_for("The game will proceed in the following order:")
-                door.wait_for("Press Any Key")
-                door.send(" ")
-            door.wait_until(lambda d: "<P>lay your Hand" in d.text(), what="the main menu")
+            join_game_one(door, name, started)
             door.send("Q")
             self.assertIn(door.wait_exit(15), (0, 1), door.output_text())
 

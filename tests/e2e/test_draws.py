@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 from doorfiles import game_file, index_record
-from doorterm import DOOR_BINARY, DoorTerm, log_in, make_door_dir
+from doorterm import DOOR_BINARY, DoorTerm, join_game_one, make_door_dir
 from test_crash import STRACE
 
 NO_SEED = {"LEXIDOOR_SEED": ""}
@@ -22,18 +22,7 @@ def join(door_dir, name, starts, program=None):
     """One call of a local player who joins game 1 and votes to start it."""
     options = dict(args=SAME_RANDOM, program=program) if program else {}
     with DoorTerm(cwd=door_dir, env=NO_SEED, **options) as door:
-        log_in(door, name)
-        door.send("J")
-        door.wait_for("What game # would you like to join? [Q to Quit]")
-        door.send("1")
-        door.wait_for("Your Vote [Y/N]?")
-        door.send("Y")
-        if starts:
-            door.wait_for("The Game is now ready to begin!")
-            door.send(" ")
-            door.wait_for("The game will proceed in the following order:")
-            door.wait_for("Press Any Key")
-            door.send(" ")
+        join_game_one(door, name, starts)
         door.wait_for("Your Command?")
         door.send("Q")
         door.wait_exit(15)

@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from doorterm import DOOR_BINARY, SOURCE_DIR, make_door_dir  # noqa: E402
 from remotecaller import RemoteCaller, free_port  # noqa: E402
-from test_startup import walk_through  # noqa: E402
+from test_startup import FdCaller, walk_through  # noqa: E402
 
 SYSTEM_PYTHON = "/usr/bin/python3"
 INETD = shutil.which("inetutils-inetd") or "/usr/sbin/inetutils-inetd"
@@ -43,38 +43,6 @@ def door_sys(name="Ann Lee"):
     """GAP's Door.Sys for a caller with colour and 30 minutes."""
     lines = ["COM1:", "38400"] + ["x"] * 7 + [name, "Springfield"] + ["x"] * 7 + ["30", "GR"]
     return "\r\n".join(lines) + "\r\n"
-
-
-class FdCaller:
-    """The caller on a file descriptor (a pipe or a pseudo-terminal): what it reads is all the
-    caller gets; the same waits as a RemoteCaller's, for walk_through."""
-
-    def __init__(self, read_fd, write_fd=None):
-        self.read_fd = read_fd
-        self.write_fd = read_fd if write_fd is None else write_fd
-        self.data = bytearray()
-
-    def pump(self, timeout):
-        ready, _, _ = select.select([self.read_fd], [], [], timeout)
-        if not ready:
-            return False
-        try:
-            chunk = os.read(self.read_fd, 65536)
-        except OSError:
-            return False
-        self.data += chunk
-        return bool(chunk)
-
-    def wait_until(self, predicate, timeout=15.0, what="condition"):
-        deadline = time.monotonic() + timeout
-        while not predicate(self):
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError(f"timed out waiting for {what}: {bytes(self.data)[-300:]!r}")
-            self.pump(min(left, 0.05))
-
-    def send(self, data):
-        os.write(self.write_fd, data if isinstance(data, bytes) else data.encode())
 
 
 def wait_for(predicate, timeout=15.0, what="condition"):

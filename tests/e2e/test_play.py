@@ -19,7 +19,8 @@ from collections import Counter
 import pyte
 
 from doorfiles import DISTRIBUTION, game_file, index_record
-from doorterm import CONFIG_NAME, DoorTerm, RIGHT, SOURCE_DIR, log_in, make_door_dir
+from doorterm import (CONFIG_NAME, DoorTerm, RIGHT, SOURCE_DIR, join_game_one, log_in,
+                      make_door_dir)
 from remotecaller import RemoteCaller, free_port
 
 VALUES = dict(zip("ABCDEFGHIJKLMNOPQRSTUVWXYZ?",
@@ -163,18 +164,7 @@ class DoorPlayers(unittest.TestCase):
 
     def join(self, name, starts):
         with self.open_door() as door:
-            log_in(door, name)
-            door.send("J")
-            door.wait_for("What game # would you like to join? [Q to Quit]")
-            door.send("1")
-            door.wait_for("Your Vote [Y/N]?")
-            door.send("Y")
-            if starts:
-                door.wait_for("The Game is now ready to begin!")
-                door.send(" ")
-                door.wait_for("The game will proceed in the following order:")
-                door.wait_for("Press Any Key")
-                door.send(" ")
+            join_game_one(door, name, starts)
             door.wait_for("Your Command?")
             door.send("Q")
             self.assertEqual(door.wait_exit(15), 1 if starts else 0)

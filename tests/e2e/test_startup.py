@@ -41,26 +41,27 @@ def run_headless(args, cwd, env=None, stdin=b"", program=DOOR_BINARY, timeout=20
     return p.returncode, p.stdout.decode("cp437"), p.stderr.decode("cp437")
 
 
-class PtyCaller:
-    """The caller's side of a door run on a pseudo-terminal: what the BBS relays from the
-    master is all the caller gets."""
+class FdCaller:
+    """The caller on a file descriptor (a pseudo-terminal's master, or a pipe pair): what it
+    reads is all the caller gets, as what a BBS relays from the door's line."""
 
-    def __init__(self, master):
-        self.master = master
+    def __init__(self, read_fd, write_fd=None):
+        self.read_fd = read_fd
+        self.write_fd = read_fd if write_fd is None else write_fd
         self.data = bytearray()
 
     def pump(self, timeout):
-        ready, _, _ = select.select([self.master], [], [], timeout)
+        ready, _, _ = select.select([self.read_fd], [], [], timeout)
         if not ready:
             return False
         try:
-            chunk = os.read(self.master, 65536)
+            chunk = os.read(self.read_fd, 65536)
         except OSError:
             return False
         self.data += chunk
         return bool(chunk)
 
-    def wait_until(self, predicate, timeout=10.0, what="condition"):
+    def wait_until(self, predicate, timeout=15.0, what="condition"):
         deadline = time.monotonic() + timeout
         while not predicate(self):
             left = deadline - time.monotonic()
@@ -69,12 +70,12 @@ class PtyCaller:
             self.pump(min(left, 0.05))
 
     def send(self, data):
-        os.write(self.master, data)
+        os.write(self.write_fd, data if isinstance(data, bytes) else data.encode())
 
 
 def walk_through(caller):
     """Opening screen, status listing, main menu, Q: the same keys for every kind of line;
-    caller is a RemoteCaller or a PtyCaller."""
+    caller is a RemoteCaller or an FdCaller."""
     for marker, seen, key in ((b"Press Any Key...", 1, b"x"), (b"Press Any Key...", 2, b"x"),
                               (b"Your Command? ", 1, b"Q"), (b"Please Wait!", 1, b"")):
         caller.wait_until(lambda c: c.data.count(marker) >= seen, what=repr(marker))
@@ -127,7 +128,7 @@ class StartedByABbs(unittest.TestCase):
             with self.subTest(controlling=controlling):
                 door = self.door_dir(f"pty{int(controlling)}", files={"Dorinfo1.Def": dorinfo()})
                 proc, master, slave, initial = self.start_on_pty(door, controlling)
-                caller = PtyCaller(master)
+                caller = FdCaller(master)
                 # Keys work without Enter and come back unechoed: the line is raw.
                 walk_through(caller)
                 self.assertEqual(proc.wait(timeout=15), 0)
