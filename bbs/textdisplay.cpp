@@ -301,19 +301,7 @@ void FreeHuge(void* block, int32_t size) {
   if ((before != nullptr && EndOf(before) > start) ||
       (after != nullptr && reinterpret_cast<uint8_t*>(after) < start + length))
     platform::RunErrorAt(platform::ErrInvalidPointer, caller);  // overlaps a free block
-  FreeBlock* freed = AsFree(start);
-  freed->Size = length;
-  freed->Next = after;
-  if (after != nullptr && EndOf(freed) == reinterpret_cast<uint8_t*>(after)) {
-    freed->Size += after->Size;
-    freed->Next = after->Next;
-  }
-  if (before != nullptr && EndOf(before) == start) {
-    before->Size += freed->Size;
-    before->Next = freed->Next;
-  } else {
-    *link = freed;
-  }
+  platform::ListFreeBlock(start, length, before, after);
 }
 
 uint8_t* HugeOffset(void* base, uint32_t elementSize, uint32_t element) {

@@ -197,12 +197,6 @@ void ClearRemovedScore(int game) {
   WriteRemovedFile(scores);
 }
 
-int16_t ReadRemovedScore(int game) {
-  RemovedScores scores;
-  ReadRemovedFile(scores);
-  return scores[game];
-}
-
 bool DeleteGameFile(int game) {
   const std::string file = store::GameFileName(game);
   if (!platform::FileExists(file)) return false;

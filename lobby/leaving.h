@@ -27,7 +27,6 @@ void VacateSeat(const std::string& name);
 
 void AddRemovedScore(int game, const std::string& name);
 void ClearRemovedScore(int game);
-int16_t ReadRemovedScore(int game);  // 0 when "Removed.Dat" cannot be opened
 
 bool DeleteGameFile(int game);
 // A game that never started and that nobody is seated in any more (the loaded game and its

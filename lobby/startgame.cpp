@@ -31,18 +31,6 @@ bool VotesAllowStart(int game) {
   }
 }
 
-void StartGame(int game) {
-  if (store::PlayerCount < 2) {
-    At(22, 1);
-    OutLine("There must be at least TWO Players to Start!");
-    ClearLine();
-    RefusalPause();
-    return;
-  }
-  BeginGame(game);
-  ShowGameStart();
-}
-
 bool BeginGame(int game) {
   if (store::PlayerCount < 2) return false;
   store::GameIndex[game].Started = true;
@@ -57,11 +45,6 @@ void ShowGameStart() {
   OutLine("The Game is now ready to begin!");
   ClearLine();
   Pause();
-  ShowPlayOrder();
-}
-
-void DecidePlayOrder(int game) {
-  DrawPlayOrder(game);
   ShowPlayOrder();
 }
 

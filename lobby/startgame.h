@@ -6,15 +6,11 @@ namespace lobby {
 
 // The start rule for game 1..9 on the loaded game's PlayerCount and the index record's votes.
 bool VotesAllowStart(int game);
-// Starts game 1..9, whose state must be loaded in memory: BeginGame, then ShowGameStart.
-void StartGame(int game);
 // The start itself, under the exclusive lock: the order drawn, the racks dealt, the game and
 // the index saved. False (nothing done) with fewer than two players.
 bool BeginGame(int game);
 // The screens of the start that BeginGame made: "ready to begin" and the order of play.
 void ShowGameStart();
-// DrawPlayOrder then ShowPlayOrder.
-void DecidePlayOrder(int game);
 void DrawPlayOrder(int game);  // the draw, the deal and the save
 void ShowPlayOrder();          // the order screen of the last draw
 

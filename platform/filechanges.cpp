@@ -488,11 +488,9 @@ void WhenFileChangesCommitted(void (*done)(int), int value) {
 
 namespace {
 
-// The commit proper; ErrorText says what is true of the files when it fails after a change
-// has begun to be made (nothing is said when the old files stand untouched).
-int CommitChanges(const std::vector<FileChange>& changes) {
-  ErrorText.clear();
-  std::vector<JournalEntry> entries;
+// The new contents written to temporaries beside their targets: one journal entry for each
+// change, in the order of the changes. A failure leaves no temporary behind.
+int WriteTemporaries(const std::vector<FileChange>& changes, std::vector<JournalEntry>& entries) {
   for (const FileChange& c : changes) {
     JournalEntry e;
     e.Target = c.Target;
@@ -511,28 +509,32 @@ int CommitChanges(const std::vector<FileChange>& changes) {
     }
     entries.push_back(e);
   }
+  return 0;
+}
 
+// One file alone is replaced or removed as one step already: it needs no journal.
+int CommitOneFile(const JournalEntry& e) {
   std::set<std::string> touched;
-  if (entries.size() == 1) {
-    // One file alone is replaced or removed as one step already.
-    const JournalEntry& e = entries[0];
-    touched.insert(DirectoryOf(e.Target));
-    if (e.Kind == RenameEntry && rename(e.Temporary.c_str(), e.Target.c_str()) != 0) {
-      int error = FileError(errno, e.Target);
-      unlink(e.Temporary.c_str());
-      return error;
-    }
-    if (e.Kind == DeleteEntry && unlink(e.Target.c_str()) != 0 && errno != ENOENT)
-      return FileError(errno, e.Target);
-    if (SyncDirectories(touched) != 0) {
-      ErrorText = ErrorWords(ErrDiskWrite) + " at " + Shown(e.Target) +
-                  ": it was changed, but the disk may not keep the change.";
-      return ErrDiskWrite;
-    }
-    RemoveStraysWritten(touched);
-    return 0;
+  touched.insert(DirectoryOf(e.Target));
+  if (e.Kind == RenameEntry && rename(e.Temporary.c_str(), e.Target.c_str()) != 0) {
+    int error = FileError(errno, e.Target);
+    unlink(e.Temporary.c_str());
+    return error;
   }
+  if (e.Kind == DeleteEntry && unlink(e.Target.c_str()) != 0 && errno != ENOENT)
+    return FileError(errno, e.Target);
+  if (SyncDirectories(touched) != 0) {
+    ErrorText = ErrorWords(ErrDiskWrite) + " at " + Shown(e.Target) +
+                ": it was changed, but the disk may not keep the change.";
+    return ErrDiskWrite;
+  }
+  RemoveStraysWritten(touched);
+  return 0;
+}
 
+// The journal made whole and durable; touched gets the directories of the temporaries. On a
+// failure nothing has changed and the temporaries are gone.
+int WriteJournal(const std::vector<JournalEntry>& entries, std::set<std::string>& touched) {
   // The journal names the temporaries: their names must be durable before it is, or a crash
   // could keep the journal and lose a temporary it renames.
   for (const JournalEntry& e : entries)
@@ -557,17 +559,20 @@ int CommitChanges(const std::vector<FileChange>& changes) {
   if (error != 0) {
     if (fd >= 0) unlink(FileChangesJournalName);
     RemoveTemporaries(entries);
-    return error;
   }
-  // From here on the journal holds the change: a failure leaves it, and its temporaries, for
-  // the next door to complete.
+  return error;
+}
+
+// The journal's entries applied and the journal removed. From here on the journal holds the
+// change: a failure leaves it, and its temporaries, for the next door to complete.
+int CompleteJournal(const std::vector<JournalEntry>& entries, std::set<std::string>& touched) {
   const std::string kept = ": the change is kept and will be completed by the next door.";
   if (SyncDirectory(".") != 0) {
     ErrorText = ErrorWords(ErrDiskWrite) + " at " + FileChangesJournalName + kept;
     return ErrDiskWrite;
   }
   std::string failure, why;
-  error = ApplyEntries(entries, false, touched, failure, why);
+  int error = ApplyEntries(entries, false, touched, failure, why);
   if (error != 0) {
     ErrorText = ErrorWords(error) + " at " + failure + kept;
     return error;
@@ -585,6 +590,18 @@ int CommitChanges(const std::vector<FileChange>& changes) {
   }
   RemoveStraysWritten(touched);
   return 0;
+}
+
+// The commit proper; ErrorText says what is true of the files when it fails after a change
+// has begun to be made (nothing is said when the old files stand untouched).
+int CommitChanges(const std::vector<FileChange>& changes) {
+  ErrorText.clear();
+  std::vector<JournalEntry> entries;
+  if (int error = WriteTemporaries(changes, entries); error != 0) return error;
+  if (entries.size() == 1) return CommitOneFile(entries[0]);
+  std::set<std::string> touched;
+  if (int error = WriteJournal(entries, touched); error != 0) return error;
+  return CompleteJournal(entries, touched);
 }
 
 }  // namespace

@@ -109,22 +109,7 @@ void FreeMem(void* block, uint32_t size) {
   if (outside) RunErrorAt(ErrInvalidPointer, CallerAddress(__builtin_return_address(0)));
   if (spare != spareAfter.end()) spareAfter.erase(spare);
 
-  auto* freed = reinterpret_cast<FreeBlock*>(p);
-  freed->Size = length;
-  freed->Next = after;
-  if (after != nullptr && BlockEnd(freed) == reinterpret_cast<uint8_t*>(after)) {
-    freed->Size += after->Size;
-    freed->Next = after->Next;
-  }
-  if (before != nullptr && BlockEnd(before) == p) {
-    before->Size += freed->Size;
-    before->Next = freed->Next;
-    freed = before;
-  } else if (before != nullptr) {
-    before->Next = freed;
-  } else {
-    FreeList = freed;
-  }
+  FreeBlock* freed = ListFreeBlock(p, length, before, after);
   // A free block that reaches the top goes back to the top; it is the last in the list.
   if (BlockEnd(freed) == HeapPtr) {
     HeapPtr = reinterpret_cast<uint8_t*>(freed);
@@ -132,6 +117,27 @@ void FreeMem(void* block, uint32_t size) {
     while (*link != freed) link = &(*link)->Next;
     *link = nullptr;
   }
+}
+
+FreeBlock* ListFreeBlock(void* start, uint32_t length, FreeBlock* before, FreeBlock* after) {
+  auto* freed = static_cast<FreeBlock*>(start);
+  freed->Size = length;
+  freed->Next = after;
+  if (after != nullptr && BlockEnd(freed) == reinterpret_cast<uint8_t*>(after)) {
+    freed->Size += after->Size;
+    freed->Next = after->Next;
+  }
+  if (before != nullptr && BlockEnd(before) == start) {
+    before->Size += freed->Size;
+    before->Next = freed->Next;
+    return before;
+  }
+  if (before != nullptr) {
+    before->Next = freed;
+  } else {
+    FreeList = freed;
+  }
+  return freed;
 }
 
 uint32_t MaxAvail() {

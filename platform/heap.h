@@ -27,5 +27,9 @@ void FreeMem(void* block, uint32_t size);  // run-time error 204 on a block not 
 uint32_t MaxAvail();                   // size of the largest free block (free list or top)
 uint32_t MemAvail();                   // all free bytes
 uint32_t RoundBlock(uint32_t size);    // size rounded up to the granularity
+// Lists the released bytes [start, start + length) between the free blocks before (null: at
+// the head) and after, merged with each neighbour they touch, which keeps the list in the
+// shape its walkers expect. Returns the free block that now holds them.
+FreeBlock* ListFreeBlock(void* start, uint32_t length, FreeBlock* before, FreeBlock* after);
 
 }  // namespace platform

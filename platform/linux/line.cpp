@@ -340,24 +340,26 @@ uint8_t LineModemBits(int com) {
   return l->Connected && !l->HungUp ? LineCts | LineDsr | LineCarrier : LineCts;
 }
 
-void IdleWait(int maxMilliseconds) {
-  const unsigned changesBefore = carrierChanges;
-  FlushConsole();
-  ServiceSignals();
-  auto takeHangups = [] {
-    if (!TakeHangup()) return;
-    for (int com = 1; com <= LineCount; ++com) {
-      LinuxLine& l = lines[com];
-      if (!l.Connected) continue;
-      if (l.Kind == LineKind::Device) {
-        l.HungUp = true;
-        ++carrierChanges;
-      } else {
-        LoseCarrier(l);
-      }
+namespace {
+
+// A SIGHUP taken: a device line keeps its descriptor with its carrier down, a stream is gone.
+void TakeHangups() {
+  if (!TakeHangup()) return;
+  for (int com = 1; com <= LineCount; ++com) {
+    LinuxLine& l = lines[com];
+    if (!l.Connected) continue;
+    if (l.Kind == LineKind::Device) {
+      l.HungUp = true;
+      ++carrierChanges;
+    } else {
+      LoseCarrier(l);
     }
-  };
-  takeHangups();
+  }
+}
+
+// Before the wait: what each line has gathered goes out, and a device's modem lines are read.
+// True when a device line with modem lines is connected (its carrier is polled for).
+bool FlushAndReadModems() {
   bool deviceLine = false;
   for (int com = 1; com <= LineCount; ++com) {
     LinuxLine& l = lines[com];
@@ -367,23 +369,32 @@ void IdleWait(int maxMilliseconds) {
       deviceLine = true;
     }
   }
-  ServiceUarts();
+  return deviceLine;
+}
 
-  std::vector<pollfd> fds;
-  std::vector<int> owner;  // the COM number of each line entry, 0 for the others
-  fds.push_back({SignalWakeDescriptor(), POLLIN, 0});
-  owner.push_back(0);
+// What the wait watches, and the COM number of each entry (0 for the others).
+struct WaitSet {
+  std::vector<pollfd> Fds;
+  std::vector<int> Owner;
+  std::size_t ScreenEntry = 0;
+  bool ScreenWatched = false;
+};
+
+WaitSet WatchedDescriptors() {
+  WaitSet set;
+  set.Fds.push_back({SignalWakeDescriptor(), POLLIN, 0});
+  set.Owner.push_back(0);
   if (int keyboard = LocalConsoleDescriptor(); keyboard >= 0) {
-    fds.push_back({keyboard, POLLIN, 0});
-    owner.push_back(0);
+    set.Fds.push_back({keyboard, POLLIN, 0});
+    set.Owner.push_back(0);
   }
   // The sysop's screen, while output waits for it or it is to be drawn again: the wait ends
   // when it has room.
-  const std::size_t screenEntry = fds.size();
-  const bool screenWatched = TerminalOutputWaitDescriptor() >= 0;
-  if (screenWatched) {
-    fds.push_back({TerminalOutputWaitDescriptor(), POLLOUT, 0});
-    owner.push_back(0);
+  set.ScreenEntry = set.Fds.size();
+  set.ScreenWatched = TerminalOutputWaitDescriptor() >= 0;
+  if (set.ScreenWatched) {
+    set.Fds.push_back({TerminalOutputWaitDescriptor(), POLLOUT, 0});
+    set.Owner.push_back(0);
   }
   for (int com = 1; com <= LineCount; ++com) {
     LinuxLine& l = lines[com];
@@ -394,36 +405,54 @@ void IdleWait(int maxMilliseconds) {
     // input is full): a hang-up the stream or device reports (POLLHUP, POLLERR) is a lost
     // carrier on every kind of line.
     if (l.In == l.Out) {
-      fds.push_back({l.In, static_cast<short>(inEvents | outEvents), 0});
-      owner.push_back(com);
+      set.Fds.push_back({l.In, static_cast<short>(inEvents | outEvents), 0});
+      set.Owner.push_back(com);
     } else {
-      fds.push_back({l.In, inEvents, 0});
-      owner.push_back(com);
+      set.Fds.push_back({l.In, inEvents, 0});
+      set.Owner.push_back(com);
       if (outEvents) {
-        fds.push_back({l.Out, outEvents, 0});
-        owner.push_back(com);
+        set.Fds.push_back({l.Out, outEvents, 0});
+        set.Owner.push_back(com);
       }
     }
   }
+  return set;
+}
+
+// After the wait: the screen and each line do what their descriptors became ready for.
+void ServeReady(const WaitSet& set) {
+  if (set.ScreenWatched && set.Fds[set.ScreenEntry].revents != 0) TerminalOutputReady();
+  for (std::size_t i = 0; i < set.Fds.size(); ++i) {
+    int com = set.Owner[i];
+    if (com == 0 || set.Fds[i].revents == 0) continue;
+    LinuxLine& l = lines[com];
+    if (!l.Connected) continue;
+    const short revents = set.Fds[i].revents;
+    if ((revents & POLLIN) && set.Fds[i].fd == l.In) Receive(l);
+    else if ((revents & (POLLHUP | POLLERR | POLLNVAL)) && set.Fds[i].fd == l.In) LoseCarrier(l);
+    if (l.Connected && (revents & POLLOUT)) Flush(l);
+  }
+}
+
+}  // namespace
+
+void IdleWait(int maxMilliseconds) {
+  const unsigned changesBefore = carrierChanges;
+  FlushConsole();
+  ServiceSignals();
+  TakeHangups();
+  const bool deviceLine = FlushAndReadModems();
+  ServiceUarts();
+
+  WaitSet set = WatchedDescriptors();
   int timeout = KeyPressed() ? 0 : std::max(maxMilliseconds, 0);
   if (deviceLine) timeout = std::min(timeout, DeviceModemPollMs);
   // A write that found the caller gone (a reset after a hang-up during a save) took the line
   // out of the set above: the rest must not be slept on for the whole time-out.
   if (carrierChanges != changesBefore) timeout = 0;
-  if (poll(fds.data(), fds.size(), timeout) > 0) {
-    if (screenWatched && fds[screenEntry].revents != 0) TerminalOutputReady();
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-      int com = owner[i];
-      if (com == 0 || fds[i].revents == 0) continue;
-      LinuxLine& l = lines[com];
-      if (!l.Connected) continue;
-      if ((fds[i].revents & POLLIN) && fds[i].fd == l.In) Receive(l);
-      else if ((fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) && fds[i].fd == l.In) LoseCarrier(l);
-      if (l.Connected && (fds[i].revents & POLLOUT)) Flush(l);
-    }
-  }
+  if (poll(set.Fds.data(), set.Fds.size(), timeout) > 0) ServeReady(set);
   ServiceSignals();
-  takeHangups();
+  TakeHangups();
   ServiceUarts();
 }
 

@@ -26,6 +26,16 @@ using support::Int16;
 using support::ReadBytes;
 using support::WriteBytes;
 
+// Game 1..9's sum of removed points as "Removed.Dat" holds it (signed, little-endian, at
+// 2 x (game - 1)); 0 when there is no file.
+int16_t RemovedPoints(int game) {
+  if (!support::Exists(lobby::RemovedFileName)) return 0;
+  const std::string bytes = ReadBytes(lobby::RemovedFileName);
+  const std::size_t at = 2 * static_cast<std::size_t>(game - 1);
+  if (bytes.size() < at + 2) return 0;
+  return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
+
 class LeavingTest : public LobbyTest {
  protected:
   // Game 1 with the seated names in order, their dates, votes, scores and racks, saved to disk
@@ -102,7 +112,7 @@ TEST_F(LeavingTest, AConcessionMovesTheSeatsUpAndPassesTheTurn) {
     EXPECT_EQ(store::PlayNumber, playBefore + 1);
     EXPECT_EQ(store::History[1].Word, "^");
     EXPECT_EQ(store::History[1].PlayerName, c.leaver);
-    EXPECT_EQ(lobby::ReadRemovedScore(1), 10 * leaverSeat);
+    EXPECT_EQ(RemovedPoints(1), 10 * leaverSeat);
     EXPECT_TRUE(session::DoorSession.GamesChanged);
 
     // What was saved is what is in memory: both files hold the new seats.
@@ -163,7 +173,7 @@ TEST_F(LeavingTest, TheSysopRemovesAPlayerTypedInLowerCase) {
   EXPECT_EQ(store::PlayerCount, 2);
   EXPECT_EQ(store::History[1].Word, "");  // no history entry, no new play
   EXPECT_EQ(store::PlayNumber, 1);
-  EXPECT_EQ(lobby::ReadRemovedScore(1), 20);
+  EXPECT_EQ(RemovedPoints(1), 20);
   EXPECT_TRUE(session::DoorSession.GamesChanged);
 }
 
@@ -233,8 +243,7 @@ TEST_F(LeavingTest, KillEmptiesTheSlotAndItsRemovedPoints) {
 }
 
 TEST_F(LeavingTest, RemovedPointsFileLayout) {
-  // Missing: read as 0, not created by a clear, created by the first removal.
-  EXPECT_EQ(lobby::ReadRemovedScore(4), 0);
+  // Missing: not created by a clear, created by the first removal from nine zeros.
   lobby::ClearRemovedScore(4);
   EXPECT_FALSE(support::Exists("Removed.Dat"));
 
@@ -246,11 +255,12 @@ TEST_F(LeavingTest, RemovedPointsFileLayout) {
   // Each field at 2 x (g - 1), signed little-endian; a removal adds to what is there.
   WriteBytes("Removed.Dat", Int16(1) + Int16(2) + Int16(-300) + Int16(4) + Int16(5) + Int16(6) +
                                 Int16(7) + Int16(8) + Int16(-1));
-  EXPECT_EQ(lobby::ReadRemovedScore(3), -300);
-  EXPECT_EQ(lobby::ReadRemovedScore(9), -1);
   store::Players[1].Score = -12;
   lobby::AddRemovedScore(9, "Ann Lee");
   EXPECT_EQ(ReadBytes("Removed.Dat"), Int16(1) + Int16(2) + Int16(-300) + Int16(4) + Int16(5) +
+                                          Int16(6) + Int16(7) + Int16(8) + Int16(-13));
+  lobby::AddRemovedScore(3, "Bo Chan");
+  EXPECT_EQ(ReadBytes("Removed.Dat"), Int16(1) + Int16(2) + Int16(-275) + Int16(4) + Int16(5) +
                                           Int16(6) + Int16(7) + Int16(8) + Int16(-13));
   lobby::ClearRemovedScore(3);
   EXPECT_EQ(ReadBytes("Removed.Dat"), Int16(1) + Int16(2) + Int16(0) + Int16(4) + Int16(5) +
@@ -381,7 +391,7 @@ TEST_F(LeavingTest, TheLastPlayersToLeaveAGame) {
       empty[189] = '1';
       EXPECT_EQ(record, empty);
       EXPECT_FALSE(support::Exists("GameFil.1"));
-      EXPECT_EQ(lobby::ReadRemovedScore(1), 0);
+      EXPECT_EQ(RemovedPoints(1), 0);
       // The next caller finds an empty slot to join.
       session::DoorSession.UserName = "Cy Dunn";
       platform::testing::TakeConsoleOutput();

@@ -87,7 +87,8 @@ TEST_F(StartGameTest, TheLowestDrawnTilePlaysFirst) {
     store::Bag = BagForDraws(c.drawn);
     platform::testing::TakeConsoleOutput();
     platform::testing::QueueKeys("x");
-    lobby::DecidePlayOrder(2);
+    lobby::DrawPlayOrder(2);
+    lobby::ShowPlayOrder();
 
     const support::Terminal screen = ConsoleScreen();
     const int n = static_cast<int>(c.seats.size());
@@ -118,7 +119,8 @@ TEST_F(StartGameTest, ThePlainOrderScreenCarriesNoColourCodes) {
     store::PlayerCount = 2;
     platform::testing::TakeConsoleOutput();
     platform::testing::QueueKeys("x");
-    lobby::DecidePlayOrder(2);
+    lobby::DrawPlayOrder(2);
+    lobby::ShowPlayOrder();
     const std::string sent = platform::testing::TakeConsoleOutput();
     EXPECT_EQ(sent.find("\x1b[32m") != std::string::npos, graphics);
     EXPECT_EQ(sent.find("\x1b[33mYou picked") != std::string::npos, graphics);
@@ -137,7 +139,8 @@ TEST_F(StartGameTest, TheStartDealsSevenTilesEachFromTheFullBagAndSavesBothFiles
     }
     store::PlayerCount = static_cast<int16_t>(n);
     platform::testing::QueueKeys("xx");
-    lobby::StartGame(4);
+    EXPECT_TRUE(lobby::BeginGame(4));
+    lobby::ShowGameStart();
 
     EXPECT_TRUE(session::DoorSession.GamesChanged);
     EXPECT_TRUE(store::GameIndex[4].Started);
@@ -184,9 +187,7 @@ TEST_F(StartGameTest, TheStartDealsSevenTilesEachFromTheFullBagAndSavesBothFiles
 
 TEST_F(StartGameTest, OnePlayerCannotStart) {
   Seat(6, {"Ann Lee"});
-  platform::testing::QueueKeys("x");
-  lobby::StartGame(6);
-  EXPECT_EQ(ConsoleScreen().Line(22), "There must be at least TWO Players to Start!");
+  EXPECT_FALSE(lobby::BeginGame(6));
   EXPECT_FALSE(store::GameIndex[6].Started);
   EXPECT_FALSE(session::DoorSession.GamesChanged);
   EXPECT_FALSE(support::Exists("GameFil.6"));
