@@ -34,6 +34,7 @@ bool RequestRecordLock(int fd, short type, bool wait) {
 
 namespace {
 
+void (*BeforeCommit)() = nullptr;
 int LockFd = -1;
 int DirectoryFd = -1;
 bool Exclusive = false;
@@ -201,6 +202,7 @@ bool LockDoorFiles(DoorLock kind) {
 void UnlockDoorFiles() {
   if (LockFd < 0) return;
   if (Exclusive) {
+    if (BeforeCommit != nullptr && FileChangesPending()) BeforeCommit();
     if (int error = CommitFileChanges(); error != 0) {
       ReleaseLock();
       Exclusive = false;
@@ -213,5 +215,7 @@ void UnlockDoorFiles() {
 }
 
 bool DoorFilesLocked() { return LockFd >= 0; }
+
+void SetBeforeCommit(void (*hook)()) { BeforeCommit = hook; }
 
 }  // namespace platform
