@@ -85,7 +85,10 @@ void ApplyFinalScores(int outSeat) {
   session::DoorSession.GamesChanged = true;
 }
 
+bool WinnersFromHostOnly = false;
+
 void RecordHighScorer() {
+  if (WinnersFromHostOnly) return;
   if (store::PlayerCount < 1) return;  // nobody left to name
   // Seat 1 stands until a later seat scores strictly more: a tie goes to the earlier seat.
   int winner = 1;

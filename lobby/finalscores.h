@@ -17,6 +17,9 @@ void ApplyFinalScores(int outSeat);
 // Appends the loaded game's winner to "Winners.Blt"; a game with nobody seated has no
 // winner and writes nothing.
 void RecordHighScorer();
+// On a league's member a winner is written from the host's confirmed result, never from the
+// member's own play (whose change the host may yet refuse).
+extern bool WinnersFromHostOnly;
 void SysopFinalScore();
 void ShowWinners();
 void WriteDoorBulletin();

@@ -77,10 +77,6 @@ int DeleteFile(const std::string& path);
 
 // Makes path the current directory: 0, ErrPathNotFound or ErrAccessDenied.
 int ChangeDirectory(const std::string& path);
-// The current directory's absolute path ("" when it cannot be told).
-std::string CurrentDirectory();
-// Makes a directory of the door's (nothing when it is one already): 0 or an error number.
-int MakeDirectory(const std::string& path);
 
 // Why the last open or read that failed refused its file ("PATH is not a regular file", "...
 // is a symbolic link ...", "... is longer than ..."), for the sysop; empty when it failed
