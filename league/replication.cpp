@@ -372,6 +372,16 @@ bool OfThisBoard(const std::string& storedName) {
          storedName.compare(storedName.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+std::string TypedPlayerName(const std::string& typed) {
+  if (!Active) return typed;
+  const std::size_t at = typed.rfind('@');
+  if (at == std::string::npos) return LeagueCallerName(typed);
+  std::string board = typed.substr(at + 1);
+  for (char& c : board)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return typed.substr(0, at) + "@" + board;
+}
+
 void NoteCommand(char key) {
   switch (key) {
     case 'J': Command = "join"; break;

@@ -26,6 +26,9 @@ const LeagueFileRecord& CurrentLeague();
 std::string LeagueCallerName(const std::string& name);
 // Whether a stored name is of a caller of this board (on its own every name is).
 bool OfThisBoard(const std::string& storedName);
+// A name the sysop typed (capitalised as the door does) as it is stored: one without a board is
+// of this board's callers, a board named after "@" is in capitals as the league file has it.
+std::string TypedPlayerName(const std::string& typed);
 
 // The command a caller's change comes from, for the word the host is told (join, turn, ...).
 void NoteCommand(char key);
