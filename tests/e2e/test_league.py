@@ -154,6 +154,18 @@ class LeagueTest(unittest.TestCase):
             log = f.read()
         self.assertIn("| node league | - | " + name + ": refused: replayed", log)
 
+    def test_the_nightly_event_acts_on_the_league_only_at_its_host(self):
+        self.join("EAST", "ann lee")
+        self.round()
+        before = self.league.files("EAST")
+        run = self.league.run("EAST", "--event")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout, "Event done: the league's games are looked after by the league's host\n")
+        self.assertEqual(self.league.files("EAST"), before)
+        run = self.league.run("HUB", "--event")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertTrue(run.stdout.endswith("Event done: 0 actions\n"), run.stdout)
+
     def test_a_wrong_league_file_ends_the_run_with_two(self):
         with open(os.path.join(self.league.doors["EAST"], "League.Cfg"), "a") as f:
             f.write("Flavour sideways\n")

@@ -259,3 +259,55 @@ TEST_F(ReplicationTest, ACallersNameKeepsItsBoardWhateverItsLength) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReplicationTest, AWinnerIsWrittenOnEveryBoardFromTheConfirmedResultOnly) {
+  MakeDoors();
+  Join(1, "Ann Lee", 6);
+  Join(2, "Bo Chan", 6);  // refused at the host: Ann's change reached it first
+  Deliver();
+  Import(0);
+  Deliver();
+  Import(1);
+  Import(2);
+  Join(2, "Bo Chan", 6);
+  Deliver();
+  Import(0);
+  Deliver();
+  Import(1);
+  Import(2);
+  // The game ends on a member: its own board writes no winner until the host confirms.
+  At(1, "Ann Lee");
+  ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
+  store::LoadGameIndex();
+  store::NewGameState();
+  store::LoadGame(6);
+  ASSERT_EQ(store::PlayerCount, 2);
+  store::Players[2].Score = 40;
+  store::GameIndex[6].Started = store::GameIndex[6].Completed = true;
+  store::GameCompleted = true;
+  lobby::RecordHighScorer();
+  store::SaveGameIndex();
+  store::SaveGame(6);
+  platform::UnlockDoorFiles();
+  EXPECT_FALSE(fs::exists(lobby::WinnersFileName));
+  Deliver();
+  Import(0);
+  Deliver();
+  Import(1);
+  Import(2);
+  for (int b = 0; b < 3; ++b) {
+    const std::string winners = ReadBytes(root_ + "/" + Boards[b] + "/door/" + lobby::WinnersFileName);
+    EXPECT_NE(winners.find("Bo Chan@WEST                   40\r\n"), std::string::npos)
+        << Boards[b] << ": " << winners;
+    EXPECT_EQ(winners.find("Bo Chan@WEST", winners.find("Bo Chan@WEST") + 1), std::string::npos)
+        << "written once";
+  }
+  // A result seen again writes no second line.
+  At(1);
+  league::LeagueStateRecord st = league::ReadLeagueState();
+  EXPECT_EQ(st.Games[6].Seq, 3u);
+}
+
+}  // namespace
