@@ -77,7 +77,9 @@ class BinkdCarriesPackets(unittest.TestCase):
             "log %s/binkd.log" % root,
             "loglevel 4",
             "conlog 0",
-            "try 1",
+            # One call at a time: the receiving board answers for all three addresses, and two
+            # sessions at once would each find the other's addresses busy.
+            "maxclients 1",
         ]
         for address, port in peers:
             lines.append("node %s@leaguenet 127.0.0.1:%d leaguepw" % (address, port))
@@ -145,6 +147,7 @@ class BinkdCarriesPackets(unittest.TestCase):
             poll.wait(timeout=DEADLINE)
         except subprocess.TimeoutExpired:
             self.fail("the polling binkd did not finish")
+        self.assertEqual(poll.returncode, 0)
 
     def assert_carried(self, packets, names, flows):
         a = os.path.join(self.tmp, "a")
