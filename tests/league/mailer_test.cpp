@@ -216,9 +216,18 @@ TEST_F(MailerTest, TheInboundGivesTheDoorsOwnPacketsOldestFirst) {
   EXPECT_EQ(league::ReadInboundPacket(league, "lx00000004_00000001.lxp", bytes), 0);
   EXPECT_EQ(bytes.size(), league::MaxPacketBytes + 1);
 
+  std::vector<std::string> names;
+  EXPECT_EQ(league::InboundPackets(league, names), 0);
+  EXPECT_EQ(names, league::InboundPackets(league));
   EXPECT_EQ(league::RemoveInboundPacket(league, "lx00000001_00000002.lxp"), 0);
   EXPECT_FALSE(fs::exists(in + "lx00000001_00000002.lxp"));
   EXPECT_TRUE(fs::exists(in + "00030064.pkt"));
+
+  league.Inbound = root + "/no-inbound";
+  names = {"stale"};
+  EXPECT_NE(league::InboundPackets(league, names), 0);
+  EXPECT_TRUE(names.empty());
+  EXPECT_TRUE(league::InboundPackets(league).empty());
 }
 
 TEST_F(MailerTest, ARefusedPacketIsKeptInBadWithItsReason) {
