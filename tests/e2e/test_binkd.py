@@ -190,3 +190,35 @@ class BinkdCarriesPackets(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+STRACE = shutil.which("strace")
+
+
+@unittest.skipUnless(STRACE, "strace is not installed: the failing-disk hand-over is skipped")
+class HandOverOnAFailingDisk(unittest.TestCase):
+    def test_a_flow_line_the_disk_did_not_keep_is_an_error_and_frees_the_node(self):
+        if not os.path.exists(UNIT_TESTS):
+            self.skipTest("the unit tests binary (the door's hand-over code) is not built")
+        tmp = tempfile.mkdtemp(prefix="lexidoor-handover-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        os.makedirs(os.path.join(tmp, "outbound"))
+        packet = os.path.join(tmp, "lx0badf00d_00000001.lxp")
+        with open(packet, "wb") as f:
+            f.write(b"LXPKT 1\r\n")
+        handoff = "%s/outbound 21 normal 21:3/110 %s" % (tmp, packet)
+        # Every fsync fails, as on a disk that cannot keep what was written: the flow file's
+        # line is then not durable, so the hand-over must not report success.
+        done = subprocess.run(
+            [STRACE, "-f", "-o", os.devnull, "-e", "trace=fsync", "-e", "inject=fsync:error=EIO",
+             UNIT_TESTS, "--gtest_filter=MailerHandOff.ForTheMailer"],
+            env=dict(os.environ, LEXIDOOR_HANDOFF=handoff), capture_output=True, timeout=DEADLINE)
+        self.assertNotEqual(done.returncode, 0, "a line not made durable is not handed over")
+        self.assertIn(b"HandToMailer", done.stdout)
+        self.assertEqual([f for f in os.listdir(os.path.join(tmp, "outbound")) if f.endswith(".bsy")],
+                         [], "the node is not left busy")
+        # The same hand-over on a sound disk succeeds.
+        done = subprocess.run([UNIT_TESTS, "--gtest_filter=MailerHandOff.ForTheMailer"],
+                              env=dict(os.environ, LEXIDOOR_HANDOFF=handoff), capture_output=True,
+                              timeout=DEADLINE)
+        self.assertEqual(done.returncode, 0, done.stdout.decode(errors="replace"))
