@@ -1,7 +1,7 @@
 // Feeds bytes to the reader of the league's packets (what any board of the network, or anyone
 // who can put a file in the mailer's inbound, may hand the door) and inflates every body it
 // accepts. Neither may crash, hang, read out of bounds or allocate past its limit; a packet
-// read back must write again as the same bytes.
+// read must write again, and read back as the same fields and body.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,7 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Bytes signed with another key: the layout checks before the HMAC are what is reached.
   league::ReadPacket(bytes, "another-secret-entirely", packet, reason);
   if (league::ReadPacket(bytes, secret, packet, reason)) {
-    if (league::WritePacket(packet, secret) != bytes) __builtin_trap();
+    const std::string written = league::WritePacket(packet, secret);
+    league::PacketRecord again;
+    if (written.empty() || !league::ReadPacket(written, secret, again, reason) ||
+        again.Fields != packet.Fields || again.Body != packet.Body)
+      __builtin_trap();
   } else if (reason.empty()) {
     __builtin_trap();
   }

@@ -143,7 +143,15 @@ int HandToMailer(const LeagueFileRecord& league, const AddressRecord& to, const 
 
 std::vector<std::string> InboundPackets(const LeagueFileRecord& league) {
   std::vector<std::string> names;
-  if (platform::ListRegularFiles(league.Inbound, names) != 0) return {};
+  InboundPackets(league, names);
+  return names;
+}
+
+int InboundPackets(const LeagueFileRecord& league, std::vector<std::string>& names) {
+  if (int error = platform::ListRegularFiles(league.Inbound, names); error != 0) {
+    names.clear();
+    return error;
+  }
   struct Waiting {
     int64_t changed;
     std::string name;
@@ -159,7 +167,7 @@ std::vector<std::string> InboundPackets(const LeagueFileRecord& league) {
   });
   names.clear();
   for (const Waiting& w : waiting) names.push_back(w.name);
-  return names;
+  return 0;
 }
 
 int ReadInboundPacket(const LeagueFileRecord& league, const std::string& name, std::string& bytes) {

@@ -28,8 +28,12 @@ std::string BusyFlagPath(const LeagueFileRecord& league, const AddressRecord& to
 int HandToMailer(const LeagueFileRecord& league, const AddressRecord& to, const std::string& path,
                  bool& busy);
 
-// The door's packet files waiting in the inbound, oldest first (names only).
+// The door's packet files waiting in the inbound, oldest first (names only; by the time the
+// file was last changed, then by name).
 std::vector<std::string> InboundPackets(const LeagueFileRecord& league);
+// The same, with 0 or the run-time error number of an inbound that cannot be listed (missing,
+// not a directory), which the other form shows as an empty inbound.
+int InboundPackets(const LeagueFileRecord& league, std::vector<std::string>& names);
 // Reads one at most MaxPacketBytes + 1 bytes (so a longer one shows as oversized).
 int ReadInboundPacket(const LeagueFileRecord& league, const std::string& name, std::string& bytes);
 // Removes one whose change is durable.

@@ -87,7 +87,8 @@ int CreateFlagFile(const std::string& path, bool& taken) {
 
 int RemoveFlagFile(const std::string& path) {
   if (unlink(path.c_str()) != 0) return FileError(errno, path);
-  return 0;
+  // A flag that came back after a crash would keep the mailer off the node.
+  return SyncDirectory(DirectoryOf(path));
 }
 
 int AppendLineDurably(const std::string& path, const std::string& line) {

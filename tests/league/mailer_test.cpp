@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -214,9 +216,18 @@ TEST_F(MailerTest, TheInboundGivesTheDoorsOwnPacketsOldestFirst) {
   EXPECT_EQ(league::ReadInboundPacket(league, "lx00000004_00000001.lxp", bytes), 0);
   EXPECT_EQ(bytes.size(), league::MaxPacketBytes + 1);
 
+  std::vector<std::string> names;
+  EXPECT_EQ(league::InboundPackets(league, names), 0);
+  EXPECT_EQ(names, league::InboundPackets(league));
   EXPECT_EQ(league::RemoveInboundPacket(league, "lx00000001_00000002.lxp"), 0);
   EXPECT_FALSE(fs::exists(in + "lx00000001_00000002.lxp"));
   EXPECT_TRUE(fs::exists(in + "00030064.pkt"));
+
+  league.Inbound = root + "/no-inbound";
+  names = {"stale"};
+  EXPECT_NE(league::InboundPackets(league, names), 0);
+  EXPECT_TRUE(names.empty());
+  EXPECT_TRUE(league::InboundPackets(league).empty());
 }
 
 TEST_F(MailerTest, ARefusedPacketIsKeptInBadWithItsReason) {
@@ -243,6 +254,36 @@ TEST_F(MailerTest, SpooledFilesLeaveNoTemporaryBehind) {
   EXPECT_EQ(Files(root + "/outbox"), std::vector<std::string>{"a.lxp"});
   EXPECT_EQ(Read(root + "/outbox/a.lxp"), "de");
   EXPECT_NE(platform::SpoolFile(root + "/missing", "a.lxp", "abc", 3), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Not a check of its own: the end-to-end test with the real mailer runs this to hand its
+// packets over through the door's own code. LEXIDOOR_HANDOFF holds one hand-over a line:
+// "OUTBOUND-ROOT ZONE FLAVOUR ADDRESS PACKET-PATH"; skipped when it is not set.
+TEST(MailerHandOff, ForTheMailer) {
+  const char* handoff = std::getenv("LEXIDOOR_HANDOFF");
+  if (handoff == nullptr) GTEST_SKIP() << "run by the end-to-end test with the real mailer";
+  std::istringstream lines(handoff);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty()) continue;
+    std::istringstream words(line);
+    LeagueFileRecord league;
+    std::string flavour, address, path;
+    ASSERT_TRUE(words >> league.Outbound >> league.OutboundZone >> flavour >> address >> path) << line;
+    league.Flavour = flavour == "crash" ? FlavourKind::Crash
+                     : flavour == "hold" ? FlavourKind::Hold
+                                         : FlavourKind::Normal;
+    AddressRecord to;
+    ASSERT_TRUE(league::ReadAddress(address, to)) << address;
+    bool busy = false;
+    ASSERT_EQ(league::HandToMailer(league, to, path, busy), 0) << line;
+    EXPECT_FALSE(busy) << line;
+    std::cout << league::FlowFilePath(league, to) << "\n";
+  }
 }
 
 }  // namespace
