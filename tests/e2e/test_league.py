@@ -12,9 +12,13 @@ import shutil
 import tempfile
 import unittest
 
-from doorfiles import index_record
-from doorterm import DoorTerm, log_in
+from doorfiles import game_file, index_record
+from doorterm import RIGHT, DoorTerm, log_in
 from leagueboards import BOARDS, League
+from test_play import best_word
+
+LOG_INS = {"Ann Lee@EAST": "ann lee", "Bo Chan@WEST": "bo chan", "Cy Dee@HUB": "cy dee",
+           "Di Fox@EAST": "di fox"}
 
 
 class LeagueTest(unittest.TestCase):
@@ -50,6 +54,36 @@ class LeagueTest(unittest.TestCase):
                 door.wait_for("Your Command?")
             door.send("Q")
             self.assertEqual(door.wait_exit(15), 1 if started else 0)
+
+    def turn(self, first_word):
+        """The current player, on their own board, lays a word across from the centre (the
+        game's first turn) or passes."""
+        current = index_record(self.league.doors["HUB"], 1)["current"]
+        board = current.split("@")[1]
+        with DoorTerm(["LOCAL"], cwd=self.league.doors[board]) as door:
+            log_in(door, LOG_INS[current])
+            door.send("P")
+            door.wait_for("Enter Game Number [1..9] (Q to Quit):")
+            door.send("1")
+            door.wait_for("min Remain) Your Command?")
+            door.settle()
+            if first_word:
+                seat = index_record(self.league.doors[board], 1)["names"].index(current)
+                rack = game_file(self.league.doors[board], 1)["players"][seat]["rack"]
+                door.send("P")
+                door.wait_for("Press [Enter] when Finished")
+                door.send(RIGHT.join(ch.encode() for ch in best_word(rack)) + b"\r")
+            else:
+                door.send("S")
+                door.wait_for("[Y/n]")
+                door.send("Y")
+            door.wait_for("min Remain) Your Command?", timeout=30)
+            door.settle()
+            door.send("Q")
+            door.wait_for("Your Command?")
+            door.send("Q")
+            self.assertEqual(door.wait_exit(15), 1)
+        return current
 
     def import_on(self, board, expect_code=0):
         run = self.league.run(board)
@@ -120,11 +154,21 @@ class LeagueTest(unittest.TestCase):
             door.send(" ")
             door.wait_for("Press Any Key...")
 
+        # Turns of players of the boards, each carried to every board before the next.
+        for first_word in (True, False, False):
+            player = self.turn(first_word)
+            self.round()
+            self.assert_boards_agree()
+            record = index_record(self.league.doors["EAST"], 1)
+            self.assertNotEqual(record["current"], player)
+        history = game_file(self.league.doors["WEST"], 1)["history"]
+        self.assertEqual([h["word"] == "$" for h in history[:3]], [False, True, True])
+
         status = self.league.run("WEST", "--league-status")
         self.assertEqual(status.returncode, 0, status.stderr)
         self.assertIn("League WORDS: this board WEST 21:4/7, host 21:3/100", status.stdout)
         self.assertIn("Changes waiting for the host: 0", status.stdout)
-        self.assertRegex(status.stdout, r"\nGame 1: sequence 4, (\S+ \S+@\w+(, )?){4}\n")
+        self.assertRegex(status.stdout, r"\nGame 1: sequence 7, (\S+ \S+@\w+(, )?){4}\n")
         self.assertIn("Game 2: sequence 0, no players", status.stdout)
 
     def test_a_forged_or_replayed_packet_changes_nothing(self):
