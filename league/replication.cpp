@@ -130,7 +130,7 @@ void Spool(LeagueStateRecord& st, PacketRecord& packet, const std::string& kind,
 }
 
 void SendResult(LeagueStateRecord& st, int game, const AddressRecord& to, const std::string& state,
-                uint32_t refused = 0, const std::string& reason = "") {
+                uint32_t refused = 0, const std::string& reason = "", uint32_t requested = 0) {
   PacketRecord packet;
   SetField(packet, "Game", std::to_string(game));
   SetField(packet, "Seq", std::to_string(st.Games[game].Seq));
@@ -139,6 +139,7 @@ void SendResult(LeagueStateRecord& st, int game, const AddressRecord& to, const 
     SetField(packet, "Refused", std::to_string(refused));
     SetField(packet, "Reason", reason);
   }
+  if (requested != 0) SetField(packet, "Requested", std::to_string(requested));
   packet.Body = Deflate(state);
   Spool(st, packet, "RESULT", to);
 }
@@ -207,14 +208,32 @@ std::string TakeChange(LeagueStateRecord& st, const PacketRecord& p, const Addre
 // A member takes the host's result when it is newer than its copy, or the answer to its own
 // refused change; its changes the host has dealt with are settled.
 std::string TakeResult(LeagueStateRecord& st, const PacketRecord& p, int game, bool& changed) {
-  uint32_t seq = 0, applied = 0, refused = 0;
+  uint32_t seq = 0, applied = 0, refused = 0, requested = 0;
   if (!ReadNumber(FieldOf(p, "Seq"), seq)) Refuse("malformed: no Seq");
   if (!FieldOf(p, "Applied").empty() && !ReadNumber(FieldOf(p, "Applied"), applied))
     Refuse("malformed: Applied is not a number");
   if (!FieldOf(p, "Refused").empty() && !ReadNumber(FieldOf(p, "Refused"), refused))
     Refuse("malformed: Refused is not a number");
+  if (!FieldOf(p, "Requested").empty() && !ReadNumber(FieldOf(p, "Requested"), requested))
+    Refuse("malformed: Requested is not a number");
   const std::string state = StateOf(p, game);
   bool told = false;
+  // The answer to this board's question: a change of the game sent before the question and
+  // still not dealt with by the host never reached it, and the host's state stands.
+  if (requested != 0) {
+    lobby::EventFileRecord event = lobby::ReadEventFile();
+    for (const PendingRecord& c : st.Pending) {
+      if (c.Game != game || c.Serial <= applied || c.Serial >= requested) continue;
+      lobby::AddNotice(event, c.Who,
+                       "Your " + c.What + " of Game " + std::to_string(c.Game) +
+                           " did not reach the league's host and was undone.");
+      told = true;
+    }
+    if (told) lobby::SaveEventFile(event);
+    std::erase_if(st.Pending, [&](const PendingRecord& c) {
+      return c.Game == game && c.Serial > applied && c.Serial < requested;
+    });
+  }
   if (std::any_of(st.Pending.begin(), st.Pending.end(),
                   [applied](const PendingRecord& c) { return c.Serial <= applied; })) {
     lobby::EventFileRecord event = lobby::ReadEventFile();
@@ -229,7 +248,7 @@ std::string TakeResult(LeagueStateRecord& st, const PacketRecord& p, int game, b
     std::erase_if(st.Pending, [applied](const PendingRecord& c) { return c.Serial <= applied; });
   }
   GameStateRecord& g = st.Games[game];
-  const bool take = seq > g.Seq || (seq == g.Seq && refused != 0);
+  const bool take = seq > g.Seq || (seq == g.Seq && (refused != 0 || requested != 0));
   const std::string said = "game " + std::to_string(game) + " sequence " + std::to_string(seq);
   if (!take) return "accepted: " + said + " (held already)";
   PutConfirmed(st, game, state);
@@ -269,7 +288,7 @@ std::string TakePacket(const std::string& name, bool& changed) {
     if (!SameAddress(from, League.Host)) Refuse("a result not from the league's host");
     said = TakeResult(st, p, g, changed);
   } else if (kind == "REQUEST" && IsLeagueHost()) {
-    SendResult(st, g, from, GameStateBytes(g));
+    SendResult(st, g, from, GameStateBytes(g), 0, "", serial);
     said = "accepted: game " + std::to_string(g) + " sent again";
   } else {
     Refuse("kind \"" + kind + "\" is not known here");
@@ -436,7 +455,15 @@ void PacketsForChanges() {
 void HandOverPackets(std::vector<std::string>& lines) {
   if (!Active || !platform::LockDoorFiles(platform::DoorLock::Exclusive)) return;
   LeagueStateRecord st = ReadLeagueState();
+  const std::size_t spooled = st.Spool.size();
   AskForLateGames(st);
+  // A packet is handed over only once it is on disk: a question asked now goes after the commit.
+  if (st.Spool.size() != spooled) {
+    SaveLeagueState(st);
+    platform::WhenFileChangesCommitted(HandOverAfterCommit, 0);
+    platform::UnlockDoorFiles();
+    return;
+  }
   HandOver(st, lines);
   SaveLeagueState(st);
   platform::UnlockDoorFiles();

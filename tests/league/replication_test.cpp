@@ -311,3 +311,77 @@ TEST_F(ReplicationTest, AWinnerIsWrittenOnEveryBoardFromTheConfirmedResultOnly) 
 }
 
 }  // namespace
+
+namespace {
+
+// The host's results for a member, from the member's outbox of the test, oldest first.
+std::vector<fs::path> Waiting(const std::string& folder) {
+  std::vector<fs::path> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ReplicationTest, ResultsLateOutOfOrderOrLostLeaveAMemberWithTheNewest) {
+  MakeDoors();
+  for (const char* name : {"Ann Lee", "Bo Chan", "Cy Dee"}) Join(0, name, 7);
+  // Three results for EAST: the newest arrives first, one is lost, the oldest comes late.
+  std::vector<fs::path> results;
+  for (const fs::path& p : Waiting(root_ + "/HUB/out"))
+    if (ReadBytes(p).find("\r\nTo: 21:3/110\r\n") != std::string::npos) results.push_back(p);
+  ASSERT_EQ(results.size(), 3u);
+  fs::rename(results[2], root_ + "/EAST/in/" + results[2].filename().string());
+  league::ImportRecord r = Import(1);
+  ASSERT_EQ(r.Lines.size(), 1u);
+  EXPECT_NE(r.Lines[0].find("accepted: game 7 sequence 3"), std::string::npos) << r.Lines[0];
+  EXPECT_TRUE(SameFiles(0, 1, 7));
+  fs::remove(results[1]);
+  fs::rename(results[0], root_ + "/EAST/in/" + results[0].filename().string());
+  r = Import(1);
+  ASSERT_EQ(r.Lines.size(), 1u);
+  EXPECT_NE(r.Lines[0].find("accepted: game 7 sequence 1 (held already)"), std::string::npos)
+      << r.Lines[0];
+  EXPECT_EQ(r.Refused, 0);
+  EXPECT_TRUE(SameFiles(0, 1, 7));
+  EXPECT_EQ(league::ReadLeagueState().Games[7].Seq, 3u);
+}
+
+TEST_F(ReplicationTest, AChangeWaitingMoreThanADayAsksTheHostForTheGameAgain) {
+  MakeDoors();
+  Join(1, "Ann Lee", 8);
+  // The change is lost on the way; a day later the member asks again.
+  for (const fs::path& p : Waiting(root_ + "/EAST/out")) fs::remove(p);
+  At(1);
+  league::LeagueStateRecord st = league::ReadLeagueState();
+  ASSERT_EQ(st.Pending.size(), 1u);
+  std::vector<std::string> lines;
+  league::HandOverPackets(lines);
+  EXPECT_TRUE(fs::is_empty(root_ + "/EAST/out")) << "not a day yet";
+  st.Pending[0].Date = "2020-01-01 00:00";
+  ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
+  league::SaveLeagueState(st);
+  platform::UnlockDoorFiles();
+  league::HandOverPackets(lines);
+  const std::vector<fs::path> asked = Waiting(root_ + "/EAST/out");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(ReadBytes(asked[0]).find("\r\nKind: REQUEST\r\n"), std::string::npos);
+  Deliver();
+  league::ImportRecord hub = Import(0);
+  ASSERT_EQ(hub.Lines.size(), 1u);
+  EXPECT_NE(hub.Lines[0].find("accepted: game 8 sent again"), std::string::npos) << hub.Lines[0];
+  Deliver();
+  Import(1);
+  // The host never had the join: the member's copy is the host's empty game again.
+  EXPECT_FALSE(fs::exists(root_ + "/EAST/door/" + store::GameFileName(8)));
+  At(1);
+  EXPECT_EQ(league::StateHash(8, league::GameStateBytes(8)), "");
+  store::LoadGameIndex();
+  EXPECT_TRUE(store::IsEmptySlot(8));
+  EXPECT_TRUE(league::ReadLeagueState().Pending.empty());
+  const lobby::EventFileRecord event = lobby::ReadEventFile();
+  ASSERT_EQ(event.Notices.size(), 1u);
+  EXPECT_EQ(event.Notices[0].Name, "Ann Lee@EAST");
+  EXPECT_EQ(event.Notices[0].Text, "Your join of Game 8 did not reach the league's host and was undone.");
+}
+
+}  // namespace
