@@ -197,7 +197,7 @@ STRACE = shutil.which("strace")
 
 @unittest.skipUnless(STRACE, "strace is not installed: the failing-disk hand-over is skipped")
 class HandOverOnAFailingDisk(unittest.TestCase):
-    def test_a_flow_line_the_disk_did_not_keep_is_an_error_and_frees_the_node(self):
+    def test_a_hand_over_the_disk_did_not_keep_is_an_error(self):
         if not os.path.exists(UNIT_TESTS):
             self.skipTest("the unit tests binary (the door's hand-over code) is not built")
         tmp = tempfile.mkdtemp(prefix="lexidoor-handover-")
@@ -222,3 +222,20 @@ class HandOverOnAFailingDisk(unittest.TestCase):
                               env=dict(os.environ, LEXIDOOR_HANDOFF=handoff), capture_output=True,
                               timeout=DEADLINE)
         self.assertEqual(done.returncode, 0, done.stdout.decode(errors="replace"))
+
+        # Into an outbox: a copy the disk did not keep never shows under the packet's name, and
+        # its temporary is not left for a mailer to find.
+        outbox = os.path.join(tmp, "outbox")
+        os.makedirs(outbox)
+        handoff = "outbox:%s 21 normal 21:3/110 %s" % (outbox, packet)
+        done = subprocess.run(
+            [STRACE, "-f", "-o", os.devnull, "-e", "trace=fsync", "-e", "inject=fsync:error=EIO",
+             UNIT_TESTS, "--gtest_filter=MailerHandOff.ForTheMailer"],
+            env=dict(os.environ, LEXIDOOR_HANDOFF=handoff), capture_output=True, timeout=DEADLINE)
+        self.assertNotEqual(done.returncode, 0)
+        self.assertEqual(os.listdir(outbox), [])
+        done = subprocess.run([UNIT_TESTS, "--gtest_filter=MailerHandOff.ForTheMailer"],
+                              env=dict(os.environ, LEXIDOOR_HANDOFF=handoff), capture_output=True,
+                              timeout=DEADLINE)
+        self.assertEqual(done.returncode, 0, done.stdout.decode(errors="replace"))
+        self.assertEqual(os.listdir(outbox), [os.path.basename(packet)])

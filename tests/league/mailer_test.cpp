@@ -262,7 +262,8 @@ namespace {
 
 // Not a check of its own: the end-to-end test with the real mailer runs this to hand its
 // packets over through the door's own code. LEXIDOOR_HANDOFF holds one hand-over a line:
-// "OUTBOUND-ROOT ZONE FLAVOUR ADDRESS PACKET-PATH"; skipped when it is not set.
+// "OUTBOUND-ROOT ZONE FLAVOUR ADDRESS PACKET-PATH" ("outbox:DIRECTORY" for the root hands it to
+// an outbox instead); skipped when it is not set.
 TEST(MailerHandOff, ForTheMailer) {
   const char* handoff = std::getenv("LEXIDOOR_HANDOFF");
   if (handoff == nullptr) GTEST_SKIP() << "run by the end-to-end test with the real mailer";
@@ -274,6 +275,10 @@ TEST(MailerHandOff, ForTheMailer) {
     LeagueFileRecord league;
     std::string flavour, address, path;
     ASSERT_TRUE(words >> league.Outbound >> league.OutboundZone >> flavour >> address >> path) << line;
+    if (league.Outbound.compare(0, 7, "outbox:") == 0) {
+      league.Outbox = league.Outbound.substr(7);
+      league.Outbound.clear();
+    }
     league.Flavour = flavour == "crash" ? FlavourKind::Crash
                      : flavour == "hold" ? FlavourKind::Hold
                                          : FlavourKind::Normal;
@@ -282,7 +287,7 @@ TEST(MailerHandOff, ForTheMailer) {
     bool busy = false;
     ASSERT_EQ(league::HandToMailer(league, to, path, busy), 0) << line;
     EXPECT_FALSE(busy) << line;
-    std::cout << league::FlowFilePath(league, to) << "\n";
+    if (league.Outbox.empty()) std::cout << league::FlowFilePath(league, to) << "\n";
   }
 }
 
