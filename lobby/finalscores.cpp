@@ -124,7 +124,10 @@ std::string WinnerText(int game) {
   return winner.Name + " won with " + std::to_string(winner.Score) + (one ? " point." : " points.");
 }
 
+bool WinnersFromHostOnly = false;
+
 void RecordHighScorer() {
+  if (WinnersFromHostOnly) return;
   if (store::PlayerCount < 1) return;  // nobody left to name
   const int winner = WinningSeat();
   const std::string& name = store::Players[winner].Name;

@@ -23,6 +23,9 @@ int WinningSeat();
 // Who won the loaded game, as the end of game 1..9 is told: "Ann Lee won with 45 points.".
 // Empty for a game that never started (or has nobody seated): it has no winner.
 std::string WinnerText(int game);
+// On a league's member a winner is written from the host's confirmed result, never from the
+// member's own play (whose change the host may yet refuse).
+extern bool WinnersFromHostOnly;
 void SysopFinalScore();
 void ShowWinners();
 void WriteDoorBulletin();

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "league/replication.h"
 #include "lobby/dialogue.h"
 #include "lobby/finalscores.h"
 #include "lobby/freshfiles.h"
@@ -120,12 +121,19 @@ void RemovePlayer() {
 
   At(22, 1);
   Out("Enter Full Name of Player to Remove : ");
-  const std::string name = session::CapitalizeName(
-      session::ReadLine(session::DoorSession.ComPort, session::DoorSession.LocalEcho));
+  const std::string name = league::TypedPlayerName(session::CapitalizeName(
+      session::ReadLine(session::DoorSession.ComPort, session::DoorSession.LocalEcho)));
   // A line cut short by a lost carrier or the end of the time is no answer, even when the
   // letters typed so far spell a seated name.
   if (!session::CarrierPresent(session::DoorSession.ComPort) ||
       session::DoorSession.MinutesRemaining <= 0) {
+    return;
+  }
+  if (!league::IsLeagueHost() && !league::OfThisBoard(name)) {
+    At(22, 1);
+    ClearLine();
+    OutLine("Only the league's host can remove a caller of another board!");
+    RefusalPause();
     return;
   }
   if (!LockForChange(digit - '0')) return;

@@ -1,6 +1,7 @@
 // The read-only lobby screens: Y (the caller's games and the open ones), L and S.
 #include "lobby/listings.h"
 
+#include "league/replication.h"
 #include "lobby/dialogue.h"
 #include "lobby/freshfiles.h"
 #include "session/console.h"
@@ -67,6 +68,7 @@ void ListMyGames(const std::string& name) {
         Colour(BoldGreen);
         Out("and it is YOUR Turn!");
       }
+      if (league::ChangeWaiting(g)) Out(" (sent to the league's host)");
     }
     OutLine(" ");  // one line per game, so the listing always takes nine lines
   }
@@ -140,7 +142,8 @@ void ShowGameStatus() {
 
   Clear();
   Colour(BoldGreen);
-  OutLine(std::string("Status of Game: ") + static_cast<char>(key));
+  OutLine(std::string("Status of Game: ") + static_cast<char>(key) +
+          (league::ChangeWaiting(store::SelectedGame) ? "  (a change sent to the league's host)" : ""));
   OutLine(session::DoorSession.AnsiGraphics ? Cyan : " ");
 
   if (GameDamaged(store::SelectedGame)) {

@@ -36,6 +36,7 @@ bool RequestRecordLock(int fd, short type, bool wait) {
 
 namespace {
 
+void (*BeforeCommit)() = nullptr;
 int LockFd = -1;
 int DirectoryFd = -1;
 bool Exclusive = false;
@@ -206,6 +207,7 @@ bool LockDoorFilesWithin(DoorLock kind, unsigned milliseconds) {
 void UnlockDoorFiles() {
   if (LockFd < 0) return;
   if (Exclusive) {
+    if (BeforeCommit != nullptr && FileChangesPending()) BeforeCommit();
     if (int error = CommitFileChanges(); error != 0) {
       ReleaseLock();
       Exclusive = false;
@@ -218,5 +220,7 @@ void UnlockDoorFiles() {
 }
 
 bool DoorFilesLocked() { return LockFd >= 0; }
+
+void SetBeforeCommit(void (*hook)()) { BeforeCommit = hook; }
 
 }  // namespace platform

@@ -49,5 +49,11 @@ int RecoverFileChanges();
 // (the exit bulletins of the configuration); the data files are named the same way. A journal
 // that names any other file is refused.
 void PermitJournalTarget(const std::string& path);
+// Every file of a folder of the door directory whose name accepts takes (the league's spool of
+// packets) may be a journal's target too.
+void PermitJournalFolder(const std::string& folder, bool (*accepts)(const std::string& name));
+// Runs under the exclusive lock right before a group that changes files is committed, so that
+// what follows from the change (the league's packets and records) lands with it in one step.
+void SetBeforeCommit(void (*hook)());
 
 }  // namespace platform

@@ -38,6 +38,7 @@ std::vector<FileChange> Changes;  // in the order first made; later changes repl
 std::vector<std::pair<void (*)(int), int>> WhenCommitted;  // of the group open now
 std::set<std::string> Directories;  // where this door has written: searched for its strays
 std::vector<std::string> PermittedTargets;  // as named; resolved when a journal is checked
+std::vector<std::pair<std::string, bool (*)(const std::string&)>> PermittedFolders;
 
 constexpr char JournalMagic[8] = {'L', 'X', 'J', 'N', 'L', '2', '\r', '\n'};
 // The layout before sizes and checksums were recorded: still completed, as its door did.
@@ -309,6 +310,8 @@ int SyncDirectories(const std::set<std::string>& directories) {
 // Whether target is a file a door writes: one of the names given to PermitJournalTarget, as
 // the door resolves it now (whatever its letter case, or the file a link there leads to).
 bool PermittedTarget(const std::string& target) {
+  for (const auto& [folder, accepts] : PermittedFolders)
+    if (DirectoryOf(target) == ResolvePath(folder) && accepts(BaseOf(target))) return true;
   for (const std::string& named : PermittedTargets) {
     const std::string resolved = ResolvePath(named);
     if (SameIgnoringCase(resolved, target)) return true;
@@ -384,6 +387,10 @@ void PermitJournalTarget(const std::string& path) {
   for (const std::string& named : PermittedTargets)
     if (named == path) return;
   PermittedTargets.push_back(path);
+}
+
+void PermitJournalFolder(const std::string& folder, bool (*accepts)(const std::string& name)) {
+  PermittedFolders.emplace_back(folder, accepts);
 }
 
 std::string DirectoryOf(const std::string& path) {

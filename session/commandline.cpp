@@ -76,6 +76,10 @@ CommandLineRecord ParseCommandLine(const std::vector<std::string>& arguments) {
       (a == "--event" ? c.Event : c.DryRun) = true;
       continue;
     }
+    if (a == "--league" || a == "--league-status") {
+      (a == "--league" ? c.League : c.LeagueStatus) = true;
+      continue;
+    }
     if (a == "--sysop-local-only") {
       c.SysopLocalOnly = true;
       continue;
@@ -120,11 +124,17 @@ CommandLineRecord ParseCommandLine(const std::vector<std::string>& arguments) {
     c.Problem = "--remove-after counts the turns that --pass-after passes: give both";
     return c;
   }
-  if (plain.size() == 1 && (!c.Event || UpperText(plain[0]) != "LOCAL")) {
+  if (int(c.Event) + int(c.League) + int(c.LeagueStatus) > 1) {
+    c.Problem = "--event, --league and --league-status are one at a time";
+    return c;
+  }
+  const bool run = c.Event || c.League || c.LeagueStatus;
+  if (plain.size() == 1 && (!run || UpperText(plain[0]) != "LOCAL")) {
     c.Argument = plain[0];
     c.Valid = true;
-  } else if (c.Event) {
-    c.Problem = "--event needs the path of the door's configuration file";
+  } else if (run) {
+    c.Problem = std::string(c.Event ? "--event" : c.League ? "--league" : "--league-status") +
+                " needs the path of the door's configuration file";
   }
   return c;
 }
@@ -148,6 +158,9 @@ std::string UsageText() {
          "                     turns waiting more than DAYS days, remove a player after\n"
          "                     PASSES such passes in a row, clear games ended more than\n"
          "                     DAYS days ago; --dry-run only says what it would do\n"
+         "  --league           take in the league's packets waiting in the inbound, then\n"
+         "                     hand the mailer what is due; one line a packet\n"
+         "  --league-status    show the league: members, waiting changes, the games\n"
          "  --sysop-local-only  the sysop commands F, K and R at a LOCAL log-in only;\n"
          "                     without it also for a caller whose drop-file name\n"
          "                     (DOOR32.SYS: the handle) is the sysop's of lines 2 and 3\n"
@@ -172,7 +185,10 @@ std::string UsageText() {
          "  1    a game changed (the bulletins were rewritten), or an invalid door type\n"
          "  other  a run-time error, logged in Errors.Dat\n"
          "  --event: 0 done, 1 the files stayed busy (run it again), 2 a wrong\n"
-         "       command line\n";
+         "       command line\n"
+         "  --league: 0 done, 1 a packet was refused or the files stayed busy, 2 a\n"
+         "       wrong command line or league file (League.Cfg beside the\n"
+         "       configuration file)\n";
 }
 
 }  // namespace session

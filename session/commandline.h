@@ -23,6 +23,10 @@ struct CommandLineRecord {
   int RemoveAfterPasses = 0;  // --remove-after PASSES
   int ClearAfterDays = 0;     // --clear-after DAYS
   bool DryRun = false;        // --dry-run
+  // --league: the league's packets taken in and handed over instead of a call;
+  // --league-status: what the league's records say.
+  bool League = false;
+  bool LeagueStatus = false;
 };
 
 // The arguments after the program's name.

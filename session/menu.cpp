@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "league/replication.h"
 #include "lobby/finalscores.h"
 #include "lobby/joinvote.h"
 #include "lobby/leaving.h"
 #include "lobby/listings.h"
+#include "lobby/dialogue.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "play/boarddisplay.h"
@@ -117,7 +119,17 @@ void MainMenu() {
   do {
     if (!CarrierPresent(s.ComPort) || s.MinutesRemaining <= 0) break;
     DrawMenu();
-    switch (ReadCommandKey()) {
+    const uint8_t key = ReadCommandKey();
+    league::NoteCommand(static_cast<char>(key));
+    // A league's games end or go only at its host, which orders every change.
+    if ((key == 'K' || key == 'F') && league::InLeague() && !league::IsLeagueHost()) {
+      lobby::At(22, 1);
+      lobby::ClearLine();
+      lobby::OutLine("Only the league's host can kill or finish a league game!");
+      lobby::RefusalPause();
+      continue;
+    }
+    switch (key) {
       case 'C': Concession(); break;
       case 'F': lobby::SysopFinalScore(); break;
       case 'G': s.AnsiGraphics = !s.AnsiGraphics; break;

@@ -11,6 +11,7 @@
 
 #include "bbs/dropfiles.h"
 #include "bbs/serial.h"
+#include "league/replication.h"
 #include "lobby/eventfile.h"
 #include "lobby/finalscores.h"
 #include "lobby/leaving.h"
@@ -100,28 +101,37 @@ void PermitDoorFiles() {
 
 // The nightly event: no caller, no screen; its lines go to standard output. A wrong command
 // line ends with 2, so that a cron job's mail tells the sysop.
-int RunEvent(const CommandLineRecord& commandLine) {
+// The games are the files beside the configuration file, wherever cron started the run: false
+// (the problem told on standard error) when there is none to work beside.
+bool EnterDoorDirectory(const CommandLineRecord& commandLine, const char* option,
+                        std::string& config) {
   if (!commandLine.Valid) {
-    const std::string problem =
-        commandLine.Problem.empty() ? "--event takes one configuration file" : commandLine.Problem;
+    const std::string problem = commandLine.Problem.empty()
+                                    ? std::string(option) + " takes one configuration file"
+                                    : commandLine.Problem;
     std::fputs(("lexidoor: " + problem + "\n").c_str(), stderr);
-    return 2;
+    return false;
   }
-  // The games are the files beside the configuration file, wherever cron started the event.
-  std::string config = commandLine.Argument;
+  config = commandLine.Argument;
   const std::size_t slash = config.find_last_of('/');
   if (slash != std::string::npos) {
     const std::string directory = config.substr(0, slash == 0 ? 1 : slash);
     if (platform::ChangeDirectory(directory) != 0) {
       std::fputs(("lexidoor: cannot work in the door directory " + directory + "\n").c_str(), stderr);
-      return 2;
+      return false;
     }
     config = config.substr(slash + 1);
   }
   if (!platform::FileExists(config)) {
     std::fputs(("lexidoor: " + commandLine.Argument + " file not found\n").c_str(), stderr);
-    return 2;
+    return false;
   }
+  return true;
+}
+
+int RunEvent(const CommandLineRecord& commandLine) {
+  std::string config;
+  if (!EnterDoorDirectory(commandLine, "--event", config)) return 2;
   ReplacedExitProc = platform::ExitProc;
   platform::ExitProc = ErrorExitHandler;
   // A dry run changes nothing, the call log included.
@@ -132,6 +142,17 @@ int RunEvent(const CommandLineRecord& commandLine) {
   char doorType = '0';
   ReadConfig(config, doorType, false);
   PermitDoorFiles();
+  // A league's games change only at its host, which sends every member the result.
+  std::string problem;
+  const int league = league::OpenLeague(league::LeagueFileName, problem);
+  if (league < 0) {
+    std::fputs(("lexidoor: " + problem + "\n").c_str(), stderr);
+    return 2;
+  }
+  if (league > 0 && !league::IsLeagueHost()) {
+    std::fputs("Event done: the league's games are looked after by the league's host\n", stdout);
+    return 0;
+  }
   store::NewGameState();
   lobby::EventOptionsRecord options;
   options.PassAfterDays = commandLine.PassAfterDays;
@@ -139,6 +160,51 @@ int RunEvent(const CommandLineRecord& commandLine) {
   options.ClearAfterDays = commandLine.ClearAfterDays;
   options.DryRun = commandLine.DryRun;
   return lobby::RunNightlyEvent(options);
+}
+
+// The league's import (or its status) from cron or the BBS's event: no caller, one line a
+// packet on standard output, the problems on standard error.
+int RunLeague(const CommandLineRecord& commandLine) {
+  std::string config;
+  if (!EnterDoorDirectory(commandLine, commandLine.League ? "--league" : "--league-status", config))
+    return 2;
+  ReplacedExitProc = platform::ExitProc;
+  platform::ExitProc = ErrorExitHandler;
+  if (commandLine.League) {
+    StartCallLog();
+    SetCallNode("league");
+  }
+  char doorType = '0';
+  ReadConfig(config, doorType, false);
+  PermitDoorFiles();
+  std::string problem;
+  const int in = league::OpenLeague(league::LeagueFileName, problem);
+  if (in <= 0) {
+    if (in == 0) problem = std::string(league::LeagueFileName) + " not found beside " + config;
+    std::fputs(("lexidoor: " + problem + "\n").c_str(), stderr);
+    return 2;
+  }
+  if (commandLine.LeagueStatus) {
+    for (const std::string& line : league::LeagueStatusLines())
+      std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+    return 0;
+  }
+  store::NewGameState();
+  const league::ImportRecord r = league::ImportPackets();
+  for (const std::string& line : r.Lines) {
+    std::fputs((line + "\n").c_str(), stdout);
+    LogCallAction("-", line, 0);
+  }
+  if (r.Busy) std::fputs("The door files stayed busy: the rest waits for the next run\n", stdout);
+  std::fflush(stdout);
+  if (r.Changed) {
+    DoorSession.GamesChanged = true;
+    lobby::WriteDoorBulletin();
+  }
+  LogRunEnd("league done: " + std::to_string(r.Lines.size()) + " lines, " +
+            std::to_string(r.Refused) + " refused");
+  return r.Refused > 0 || r.Busy ? 1 : 0;
 }
 
 }  // namespace
@@ -207,6 +273,9 @@ int DoorMain() {
   }
   if (std::find(arguments.begin(), arguments.end(), "--event") != arguments.end())
     return RunEvent(commandLine);
+  for (const char* option : {"--league", "--league-status"})
+    if (std::find(arguments.begin(), arguments.end(), option) != arguments.end())
+      return RunLeague(commandLine);
   // Named before the local screen is chosen, which must not be the caller's line.
   if (commandLine.Valid && !commandLine.Line.empty()) platform::NameCallersLine(commandLine.Line);
 
@@ -269,6 +338,22 @@ int DoorMain() {
   }
 
   PermitDoorFiles();
+  // A door directory in a league (League.Cfg beside the configuration file) takes in what the
+  // mail brought before the caller sees a game; its callers' names carry the board's.
+  {
+    const std::size_t slash = argument.find_last_of('/');
+    const std::string beside =
+        UpperText(argument) == "LOCAL" || slash == std::string::npos ? "" : argument.substr(0, slash + 1);
+    std::string problem;
+    const int league = league::OpenLeague(beside + league::LeagueFileName, problem);
+    if (league < 0) StartUpStop(problem, 0);
+    if (league > 0) {
+      s.UserName = league::LeagueCallerName(s.UserName);
+      const league::ImportRecord r = league::ImportPackets();
+      for (const std::string& line : r.Lines) LogCallAction("league", line, 0);
+      if (r.Changed) s.GamesChanged = true;
+    }
+  }
   s.MinutesRemaining = MinutesLeft(s.SessionStart, s.MinutesAllowed);
   OpenComPort(s.ComPort);
   if (CarrierPresent(s.ComPort))

@@ -365,6 +365,10 @@ void CountGameChanged(int game) {
   if (IsGameNumber(game)) platform::WhenFileChangesCommitted(MarkGameChanged, game);
 }
 
+bool GameRecordHoldsAGame(const std::string& contents, bool completed) {
+  return RecordHoldsAGame(contents, completed);
+}
+
 void SaveGame(int game) {
   if (!IsGameNumber(game)) return;
   static uint8_t bytes[GameFileRecordSize];

@@ -64,6 +64,9 @@ void LoadGame(int game);
 // order). Loaded, the first would read as an empty game that a save writes over what the index
 // says, the second would be played as it is; callers refuse both instead.
 bool GameFileLoadable(int game);
+// The same check of a game file's bytes (a league's member sends them) for a game whose index
+// says whether it is completed.
+bool GameRecordHoldsAGame(const std::string& contents, bool completed);
 void SaveGame(int game);
 void AddHistoryCode(char code);
 // The same entry in the name of another player than the caller (the nightly event's pass).

@@ -22,6 +22,7 @@
 
 #include "platform/doorfiles.h"
 #include "platform/dos.h"
+#include "platform/filechanges.h"
 #include "platform/testing.h"
 #include "tests/support/files.h"
 
@@ -787,4 +788,63 @@ TEST_F(FileChangesTest, AReaderLooksForAJournalOnlyUnderTheLock) {
   EXPECT_EQ(game, "new game");
   EXPECT_EQ(index, "new index");
   EXPECT_FALSE(Exists(JournalName));
+}
+
+namespace {
+
+int HookRuns = 0;
+std::string HookSaw;
+
+// What a league adds to a group: a record written from what the group holds.
+void AddToGroup() {
+  ++HookRuns;
+  HookSaw = Text("GameFil.1");
+  ASSERT_EQ(platform::SaveFileAtomic("Removed.Dat", "hooked", 6), 0);
+}
+
+bool PacketName(const std::string& name) { return name.size() > 4 && name.substr(name.size() - 4) == ".lxp"; }
+
+}  // namespace
+
+TEST_F(FileChangesTest, WhatRunsBeforeTheCommitLandsWithTheGroupAndOnlyForAChange) {
+  HookRuns = 0;
+  platform::SetBeforeCommit(AddToGroup);
+  ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
+  platform::UnlockDoorFiles();
+  EXPECT_EQ(HookRuns, 0) << "a group that changes nothing";
+  ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Shared));
+  platform::UnlockDoorFiles();
+  EXPECT_EQ(HookRuns, 0);
+  ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
+  ASSERT_EQ(platform::SaveFileAtomic("GameFil.1", "new game", 8), 0);
+  EXPECT_EQ(ReadBytes("Removed.Dat"), "old removed");
+  platform::UnlockDoorFiles();
+  platform::SetBeforeCommit(nullptr);
+  EXPECT_EQ(HookRuns, 1);
+  EXPECT_EQ(HookSaw, "new game") << "the hook sees the group's contents";
+  EXPECT_EQ(ReadBytes("GameFil.1"), "new game");
+  EXPECT_EQ(ReadBytes("Removed.Dat"), "hooked");
+  EXPECT_FALSE(Exists(JournalName));
+}
+
+TEST_F(FileChangesTest, AFolderPermittedByANameRuleTakesOnlyThoseNames) {
+  platform::PermitJournalFolder("Spool", PacketName);
+  fs::create_directory("Spool");
+  const std::string dead = std::to_string(DeadProcess());
+  struct Case {
+    platform::JournalEntry entry;
+    bool permitted;
+  } cases[] = {
+      {{'R', "Spool/.a.lxp.lxt" + dead + ".a1B2c3", "Spool/a.lxp"}, true},
+      {{'D', "", "Spool/a.lxp"}, true},
+      {{'D', "", "Spool/a.txt"}, false},
+      {{'D', "", "Other/a.lxp"}, false},
+      {{'D', "", "Spool/sub/a.lxp"}, false},
+      {{'D', "", "a.lxp"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry.Target);
+    EXPECT_EQ(platform::JournalEntryRefusal(c.entry).empty(), c.permitted)
+        << platform::JournalEntryRefusal(c.entry);
+  }
 }

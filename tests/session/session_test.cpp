@@ -138,6 +138,47 @@ TEST(CommandLine, OptionsAroundTheOneArgument) {
   EXPECT_FALSE(ParseCommandLine({"--sysop-local-only=yes", "cfg"}).Valid) << "takes no value";
 }
 
+TEST(CommandLine, TheLeaguesRunsTakeTheConfigurationAndNothingElse) {
+  struct Case {
+    std::vector<std::string> args;
+    bool valid;
+    bool league;
+    bool status;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {{"--league", "/bbs/Lexicade.Cfg"}, true, true, false, ""},
+      {{"/bbs/Lexicade.Cfg", "--league-status"}, true, false, true, ""},
+      {{"--league"}, false, true, false, "--league needs the path of the door's configuration file"},
+      {{"--league-status", "LOCAL"}, false, false, true,
+       "--league-status needs the path of the door's configuration file"},
+      {{"--league", "--event", "cfg"}, false, true, false,
+       "--event, --league and --league-status are one at a time"},
+      {{"--league", "--dry-run", "cfg"}, false, true, false,
+       "--pass-after, --remove-after, --clear-after and --dry-run go with --event"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1 % c.args.size()]);
+    const CommandLineRecord r = ParseCommandLine(c.args);
+    EXPECT_EQ(r.Valid, c.valid);
+    EXPECT_EQ(r.League, c.league);
+    EXPECT_EQ(r.LeagueStatus, c.status);
+    EXPECT_EQ(r.Problem, c.problem);
+  }
+}
+
+TEST(CommandLine, TheHelpFitsEightyColumnsAndNamesTheLeaguesRuns) {
+  const std::string help = session::UsageText();
+  std::size_t start = 0;
+  while (start < help.size()) {
+    const std::size_t end = help.find('\n', start);
+    EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+    start = end + 1;
+  }
+  EXPECT_NE(help.find("--league "), std::string::npos);
+  EXPECT_NE(help.find("--league-status"), std::string::npos);
+}
+
 TEST_F(EntryTest, DropFileAndLineNamedOnTheCommandLine) {
   lines_[4] = "C:\\NO\\KEYWORD\\";  // not used when the command line names the drop file
   WriteBytes("door32.sys", DosLines({"0", "0", "38400", "Test BBS", "1", "Ann Lee", "ann", "10",

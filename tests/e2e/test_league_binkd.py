@@ -1,0 +1,177 @@
+"""A league game carried by the real mailer: three boards on this machine, each with its door
+directory, a binkley-style outbound and an inbound, and binkd on loopback ports. The host's
+binkd listens; a member's binkd polls the host, which in one session sends the member's
+changes and brings back the host's results. Callers of all three boards join one game by
+local log-ins, lexidoor --league runs after each poll, and after each round every board's
+Lexigam.Ndx and GameFil.n agree byte for byte. Skipped where binkd is not installed."""
+
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+from doorfiles import index_record
+from doorterm import CONFIG_NAME, DOOR_BINARY, DoorTerm, log_in, make_door_dir
+
+BINKD = shutil.which("binkd") or next(
+    (p for p in ("/usr/sbin/binkd", "/usr/local/sbin/binkd") if os.path.exists(p)), None)
+BOARDS = {"HUB": "21:3/100", "EAST": "21:3/110", "WEST": "21:4/7"}
+DEADLINE = 60
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def listening(port):
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=1):
+            return True
+    except OSError:
+        return False
+
+
+def wait_for(what, check, deadline=DEADLINE):
+    end = time.monotonic() + deadline
+    while time.monotonic() < end:
+        if check():
+            return
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for " + what)
+
+
+@unittest.skipUnless(BINKD, "binkd is not installed: the league over the real mailer is skipped")
+class LeagueOverBinkd(unittest.TestCase):
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="lexidoor-leaguebinkd-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        secret = os.path.join(self.tmp, "words.key")
+        with open(secret, "wb") as f:
+            f.write(b"the league's secret, long enough to sign with")
+        os.chmod(secret, 0o600)
+        self.port = free_port()
+        self.doors, self.configs = {}, {}
+        for board, address in BOARDS.items():
+            root = os.path.join(self.tmp, board)
+            for sub in ("outbound", "inbound", "temp"):
+                os.makedirs(os.path.join(root, sub))
+            door = make_door_dir(root)
+            lines = ["League   WORDS", f"Board    {address}  {board}", f"Host     {BOARDS['HUB']}"]
+            lines += [f"Member   {a}  {b}" for b, a in BOARDS.items()]
+            lines += [f"Outbound {root}/outbound 21", f"Inbound  {root}/inbound", "Flavour  normal",
+                      f"Secret   {secret}"]
+            with open(os.path.join(door, "League.Cfg"), "w") as f:
+                f.write("\n".join(lines) + "\n")
+            self.doors[board] = door
+            self.configs[board] = self.binkd_config(board, root)
+        self.start(["-s", self.configs["HUB"]])
+        wait_for("the host's binkd to listen", lambda: listening(self.port))
+
+    def binkd_config(self, board, root):
+        lines = [f"domain leaguenet {root}/outbound 21", f"address {BOARDS[board]}@leaguenet",
+                 f'sysname "Board {board}"', 'sysop "Sysop"', 'location "loopback"',
+                 "nodeinfo TCP,BINKP", f"inbound {root}/inbound",
+                 f"inbound-nonsecure {root}/inbound", f"temp-inbound {root}/temp",
+                 f"pid-file {root}/binkd.pid", f"log {root}/binkd.log", "loglevel 4", "conlog 0"]
+        if board == "HUB":
+            lines += [f"iport {self.port}", "bindaddr 127.0.0.1", "maxclients 1"]
+            lines += [f"node {a}@leaguenet - leaguepw" for b, a in BOARDS.items() if b != "HUB"]
+        else:
+            lines.append(f"node {BOARDS['HUB']}@leaguenet 127.0.0.1:{self.port} leaguepw")
+        path = os.path.join(root, "binkd.cfg")
+        with open(path, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        return path
+
+    def start(self, args):
+        process = subprocess.Popen([BINKD, *args], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+
+        def stop():
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGTERM)
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    os.killpg(process.pid, signal.SIGKILL)
+                    process.wait(timeout=10)
+        self.addCleanup(stop)
+        return process
+
+    def poll(self, member):
+        """The member's mailer calls the host once: its changes go, the host's results come."""
+        process = self.start(["-p", "-P", BOARDS["HUB"] + "@leaguenet", self.configs[member]])
+        try:
+            process.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            self.fail("the polling binkd did not finish")
+        self.assertEqual(process.returncode, 0)
+
+    def league(self, board):
+        run = subprocess.run([DOOR_BINARY, "--league", os.path.join(self.doors[board], CONFIG_NAME)],
+                             cwd=self.tmp, stdin=subprocess.DEVNULL, capture_output=True,
+                             timeout=DEADLINE, start_new_session=True, text=True)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        return run.stdout.splitlines()
+
+    def packets_in(self, board):
+        inbound = os.path.join(self.tmp, board, "inbound")
+        return [n for n in os.listdir(inbound) if n.endswith(".lxp")]
+
+    def join(self, board, name):
+        with DoorTerm(["LOCAL"], cwd=self.doors[board]) as door:
+            log_in(door, name)
+            door.send("J")
+            door.wait_for("What game # would you like to join? [Q to Quit]")
+            door.send("1")
+            door.wait_for("Your Vote [Y/N]?")
+            door.send("N")
+            door.wait_for("Your Command?")
+            door.send("Q")
+            self.assertEqual(door.wait_exit(15), 0)
+
+    def files(self, board):
+        found = {}
+        for name in ["Lexigam.Ndx", "GameFil.1"]:
+            path = os.path.join(self.doors[board], name)
+            with open(path, "rb") as f:
+                found[name] = f.read()
+        return found
+
+    def round(self, member):
+        """The member's change to the host and the host's result back to both members."""
+        self.poll(member)
+        wait_for("the change in the host's inbound", lambda: self.packets_in("HUB"))
+        hub = self.league("HUB")
+        self.assertEqual(len(hub), 1, hub)
+        self.assertIn(": accepted: ", hub[0])
+        for board in ("EAST", "WEST"):
+            self.poll(board)
+            wait_for("the result in the inbound of " + board, lambda: self.packets_in(board))
+            lines = self.league(board)
+            self.assertEqual(len(lines), 1, lines)
+            self.assertIn(": accepted: game 1 sequence", lines[0])
+        for board in ("EAST", "WEST"):
+            self.assertTrue(self.files(board) == self.files("HUB"), board + " differs from the host")
+
+    def test_callers_of_three_boards_join_one_game_over_binkd(self):
+        self.join("EAST", "ann lee")
+        self.round("EAST")
+        self.join("WEST", "bo chan")
+        self.round("WEST")
+        self.assertEqual(index_record(self.doors["EAST"], 1)["names"],
+                         ["Ann Lee@EAST", "Bo Chan@WEST", "", ""])
+        # The mailer sent and deleted every packet the door handed it.
+        for board in BOARDS:
+            self.assertEqual(os.listdir(os.path.join(self.doors[board], "League")), [], board)
+
+
+if __name__ == "__main__":
+    unittest.main()
