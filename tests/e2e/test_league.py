@@ -135,8 +135,16 @@ class LeagueTest(unittest.TestCase):
         self.league.deliver("EAST")
         self.league.deliver("WEST")
         hub, _ = self.round()
-        self.assertIn("accepted: join of game 1 by Di Fox@EAST", hub[0])
-        self.assertIn("refused, the game changed before your change reached the league's host", hub[1])
+        # A join is saved as the seat and then the vote: Di's both reach the host first and
+        # are taken, Ed's come too late and are refused.
+        accepted = [line for line in hub if ": accepted:" in line]
+        refused = [line for line in hub if ": refused" in line]
+        self.assertTrue(accepted, hub)
+        self.assertTrue(all("join of game 1 by Di Fox@EAST" in line for line in accepted), hub)
+        self.assertTrue(refused, hub)
+        for line in refused:
+            self.assertIn("refused, the game changed before your change reached the league's host", line)
+        self.assertEqual(len(accepted) + len(refused), len(hub))
         self.assert_boards_agree()
         # The full game started on Di's board; its start puts the seats in the order of play.
         record = index_record(self.league.doors["WEST"], 1)
