@@ -162,7 +162,11 @@ class LeagueTest(unittest.TestCase):
             record = index_record(self.league.doors["EAST"], 1)
             self.assertNotEqual(record["current"], player)
         history = game_file(self.league.doors["WEST"], 1)["history"]
-        self.assertEqual([h["word"] == "$" for h in history[:3]], [False, True, True])
+        # The word (with a bonus entry "%" when it took all seven tiles), then two passes.
+        used = [h["word"] for h in history if h["word"]]
+        self.assertNotIn(used[0], ("$", "%"))
+        self.assertEqual(used[-2:], ["$", "$"])
+        self.assertIn(len(used), (3, 4))
 
         status = self.league.run("WEST", "--league-status")
         self.assertEqual(status.returncode, 0, status.stderr)
