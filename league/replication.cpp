@@ -174,6 +174,36 @@ std::string StateOf(const PacketRecord& packet, int game) {
   return state;
 }
 
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  return text.size() > suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// What a member's change does to seats that are not its board's, or "": a board seats, unseats
+// and moves for its own callers only.
+std::string ForeignChange(const std::string& before, const std::string& after,
+                          const std::string& suffix) {
+  const store::GameIndexRecord old = store::DecodeIndexRecord(reinterpret_cast<const uint8_t*>(before.data()));
+  const store::GameIndexRecord now = store::DecodeIndexRecord(reinterpret_cast<const uint8_t*>(after.data()));
+  auto seated = [](const store::GameIndexRecord& r, const std::string& name) {
+    for (int p = 1; p <= store::MaxPlayers; ++p)
+      if (r.PlayerNames[p] == name) return true;
+    return false;
+  };
+  for (int p = 1; p <= store::MaxPlayers; ++p) {
+    const std::string& joined = now.PlayerNames[p];
+    if (!joined.empty() && !seated(old, joined) && !EndsWith(joined, suffix))
+      return "a change that seats a caller of another board";
+    const std::string& left = old.PlayerNames[p];
+    if (!left.empty() && !seated(now, left) && !EndsWith(left, suffix))
+      return "a change that unseats a caller of another board";
+  }
+  if (old.Started && !old.CurrentPlayer.empty() && old.CurrentPlayer != now.CurrentPlayer &&
+      !EndsWith(old.CurrentPlayer, suffix))
+    return "a change that ends the turn of a caller of another board";
+  return "";
+}
+
 // The host takes a member's change when the game is still what the change was made on.
 std::string TakeChange(LeagueStateRecord& st, const PacketRecord& p, const AddressRecord& from,
                        uint32_t serial, int game, bool& changed) {
@@ -195,6 +225,8 @@ std::string TakeChange(LeagueStateRecord& st, const PacketRecord& p, const Addre
     SendResult(st, game, from, GameStateBytes(game), serial, ChangedFirst);
     return "accepted: " + said + " refused, " + ChangedFirst;
   }
+  if (const std::string why = ForeignChange(GameStateBytes(game), state, suffix); !why.empty())
+    Refuse(why);
   if (StateHash(game, state) == now) {
     SendResult(st, game, from, state);  // nothing to change: the member only needs to hear so
   } else {

@@ -52,6 +52,13 @@ class LeagueTest(unittest.TestCase):
                 self.assertIn(status_says, door.text())
                 door.send(" ")
                 door.wait_for("Your Command?")
+                door.send("S")
+                door.wait_for("What game # [1..9] Q to Quit?")
+                door.send(str(game))
+                door.wait_for("Status of Game: ")
+                self.assertEqual(door.row(1), f"Status of Game: {game}  (a change sent to the league's host)")
+                door.send(" ")
+                door.wait_for("Your Command?")
             door.send("Q")
             self.assertEqual(door.wait_exit(15), 1 if started else 0)
 
@@ -70,9 +77,14 @@ class LeagueTest(unittest.TestCase):
             if first_word:
                 seat = index_record(self.league.doors[board], 1)["names"].index(current)
                 rack = game_file(self.league.doors[board], 1)["players"][seat]["rack"]
+                try:
+                    word = best_word(rack)
+                except AssertionError:  # a drawn rack that spells nothing: the turn is a pass
+                    first_word = False
+            if first_word:
                 door.send("P")
                 door.wait_for("Press [Enter] when Finished")
-                door.send(RIGHT.join(ch.encode() for ch in best_word(rack)) + b"\r")
+                door.send(RIGHT.join(ch.encode() for ch in word) + b"\r")
             else:
                 door.send("S")
                 door.wait_for("[Y/n]")
@@ -83,7 +95,7 @@ class LeagueTest(unittest.TestCase):
             door.wait_for("Your Command?")
             door.send("Q")
             self.assertEqual(door.wait_exit(15), 1)
-        return current
+        return current, first_word
 
     def import_on(self, board, expect_code=0):
         run = self.league.run(board)
@@ -163,14 +175,23 @@ class LeagueTest(unittest.TestCase):
             door.wait_for("Press Any Key...")
 
         # Turns of players of the boards, each carried to every board before the next.
+        played = []
         for first_word in (True, False, False):
-            player = self.turn(first_word)
+            player, word = self.turn(first_word)
+            played.append(word)
             self.round()
             self.assert_boards_agree()
             record = index_record(self.league.doors["EAST"], 1)
             self.assertNotEqual(record["current"], player)
         history = game_file(self.league.doors["WEST"], 1)["history"]
-        self.assertEqual([h["word"] == "$" for h in history[:3]], [False, True, True])
+        # The word (with a bonus entry "%" when it took all seven tiles), then two passes.
+        used = [h["word"] for h in history if h["word"]]
+        if played[0]:
+            self.assertNotIn(used[0], ("$", "%"))
+            self.assertIn(len(used), (3, 4))
+        else:
+            self.assertEqual(used, ["$", "$", "$"])
+        self.assertEqual(used[-2:], ["$", "$"])
 
         status = self.league.run("WEST", "--league-status")
         self.assertEqual(status.returncode, 0, status.stderr)

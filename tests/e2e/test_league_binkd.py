@@ -2,7 +2,7 @@
 directory, a binkley-style outbound and an inbound, and binkd on loopback ports. The host's
 binkd listens; a member's binkd polls the host, which in one session sends the member's
 changes and brings back the host's results. Callers of all three boards join one game by
-local log-ins, lexidoor --league runs after each poll, and after each round every board's
+local log-ins (the host's own caller's change reaching both members at their next poll), lexidoor --league runs after each poll, and after each round every board's
 Lexigam.Ndx and GameFil.n agree byte for byte. Skipped where binkd is not installed."""
 
 import os
@@ -166,8 +166,15 @@ class LeagueOverBinkd(unittest.TestCase):
         self.round("EAST")
         self.join("WEST", "bo chan")
         self.round("WEST")
+        # The host's own caller: its results reach both members at their next poll.
+        self.join("HUB", "cy dee")
+        for board in ("EAST", "WEST"):
+            self.poll(board)
+            wait_for("the result in the inbound of " + board, lambda: self.packets_in(board))
+            self.assertEqual(len(self.league(board)), 1)
+            self.assertTrue(self.files(board) == self.files("HUB"), board + " differs from the host")
         self.assertEqual(index_record(self.doors["EAST"], 1)["names"],
-                         ["Ann Lee@EAST", "Bo Chan@WEST", "", ""])
+                         ["Ann Lee@EAST", "Bo Chan@WEST", "Cy Dee@HUB", ""])
         # The mailer sent and deleted every packet the door handed it.
         for board in BOARDS:
             self.assertEqual(os.listdir(os.path.join(self.doors[board], "League")), [], board)

@@ -385,3 +385,52 @@ TEST_F(ReplicationTest, AChangeWaitingMoreThanADayAsksTheHostForTheGameAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReplicationTest, AMemberChangesOnlyItsOwnCallersSeats) {
+  MakeDoors();
+  Join(2, "Bo Chan", 4);
+  Deliver();
+  Import(0);
+  Deliver();
+  Import(1);
+  Import(2);
+  struct Case {
+    const char* what;
+    void (*change)(store::GameIndexRecord&);
+    const char* reason;
+  } cases[] = {
+      {"seats another board's caller", [](store::GameIndexRecord& r) { r.PlayerNames[2] = "Mal Lory@WEST"; },
+       "a change that seats a caller of another board"},
+      {"unseats another board's caller", [](store::GameIndexRecord& r) { r.PlayerNames[1] = ""; },
+       "a change that unseats a caller of another board"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    At(1, "Ann Lee");
+    ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
+    store::LoadGameIndex();
+    league::LeagueStateRecord st = league::ReadLeagueState();
+    st.Games[4].Head = league::StateHash(4, league::GameStateBytes(4));  // as the host has it
+    league::SaveLeagueState(st);
+    platform::UnlockDoorFiles();
+    ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
+    store::LoadGameIndex();
+    c.change(store::GameIndex[4]);
+    store::SaveGameIndex();
+    platform::UnlockDoorFiles();
+    Deliver();
+    At(0);
+    const std::string before = ReadBytes(store::GameIndexFileName);
+    league::ImportRecord r = league::ImportPackets();
+    ASSERT_EQ(r.Lines.size(), 1u);
+    EXPECT_NE(r.Lines[0].find(std::string(": refused: ") + c.reason), std::string::npos) << r.Lines[0];
+    EXPECT_EQ(ReadBytes(store::GameIndexFileName), before);
+    // The member's copy goes back to the host's when it asks again.
+    fs::copy_file(root_ + "/HUB/door/" + store::GameIndexFileName,
+                  root_ + "/EAST/door/" + store::GameIndexFileName, fs::copy_options::overwrite_existing);
+  }
+}
+
+}  // namespace
