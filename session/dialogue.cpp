@@ -40,6 +40,9 @@ uint8_t NextKey() {
   return key;
 }
 
+uint8_t RawKey() { return GetKey(Port(), Echo()); }
+uint8_t SequenceScanCode() { return ScanCodeOfSequence(Port(), Echo()); }
+
 uint8_t WaitForKey(const std::string& accepted) {
   for (;;) {
     const uint8_t key = NextKey();

@@ -40,6 +40,11 @@ bool WaitOver();
 // typed key; the ESC itself is what is given.
 uint8_t NextKey();
 
+// One key as it came, for the move editor, which tells the arrow keys from letters itself.
+uint8_t RawKey();
+// Called after an ESC: the scan code of the remote key sequence (see ScanCodeOfSequence).
+uint8_t SequenceScanCode();
+
 // Reads keys (as NextKey) until one of accepted comes; 0 when the wait ended because the
 // carrier was lost or no minutes are left.
 uint8_t WaitForKey(const std::string& accepted);
