@@ -5,6 +5,14 @@
 namespace lobby {
 
 using session::At;
+using session::BoldCyan;
+using session::BoldGreen;
+using session::BoldRed;
+using session::BoldYellow;
+using session::Cyan;
+using session::Green;
+using session::Red;
+using session::Yellow;
 using session::Clear;
 using session::ClearLine;
 using session::Colour;
