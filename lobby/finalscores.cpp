@@ -50,8 +50,7 @@ bool SureToFinish(int game) {
   At(22, 1);
   ClearLine();
   if (session::DoorSession.AnsiGraphics) {
-    Out("\x1b[1m\x1b[31mFinish Game # \x1b[33m" + n + "\x1b[1m" + "\x1b[31m" +
-        "  Are you Sure? [Y/N] ");
+    Out(std::string(BoldRed) + "Finish Game # " + Yellow + n + BoldRed + "  Are you Sure? [Y/N] ");
   } else {
     Out("Finish Game # " + n + "  Are you Sure? [Y/N] ");
   }
@@ -215,8 +214,8 @@ void WriteDoorBulletin() {
   store::LoadGameIndex();
   const std::string reset = session::ColourReset;
   const std::string hyphens(36, '-');
-  std::string colour = reset + CrLf + "\x1b[1m\x1b[36mLexicade Door Bulletin!" + CrLf + CrLf +
-                       "\x1b[1m\x1b[32mGame Number     Current Player" + CrLf + hyphens + CrLf +
+  std::string colour = reset + CrLf + BoldCyan + "Lexicade Door Bulletin!" + CrLf + CrLf +
+                       BoldGreen + "Game Number     Current Player" + CrLf + hyphens + CrLf +
                        reset;
   std::string plain = CrLf + "Lexicade Door Bulletin!" + CrLf + CrLf +
                       "Game Number     Current Player" + CrLf + hyphens + CrLf;

@@ -43,7 +43,7 @@ bool IsGameNumber(int game) { return game >= 1 && game <= store::GameCount; }
 void Tell(const char* text) {
   At(22, 1);
   ClearLine();
-  Colour("\x1b[1m\x1b[31m");
+  Colour(BoldRed);
   // The pause follows on the same row where both fit, else on the row below; a text of two
   // rows has it after the second.
   std::string line = text;

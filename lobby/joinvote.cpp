@@ -15,10 +15,6 @@ namespace lobby {
 
 namespace {
 
-const std::string BoldGreen = "\x1b[1m\x1b[32m";
-const std::string Cyan = "\x1b[36m";
-const std::string Green = "\x1b[32m";
-const std::string Red = "\x1b[31m";
 const std::string Reset = session::ColourReset;
 
 void Refuse(const std::string& message) {
@@ -59,8 +55,8 @@ void ShowVoteScreen(char digit) {
   OutLine("You may now place your Vote to:");
   OutLine(graphics ? Cyan : " ");
   if (graphics) {
-    OutLine("(\x1b[32mY\x1b[36m) Start the Game ASAP  OR");
-    OutLine("(\x1b[32mN\x1b[36m) Wait until more Players have joined");
+    OutLine(std::string("(") + Green + "Y" + Cyan + ") Start the Game ASAP  OR");
+    OutLine(std::string("(") + Green + "N" + Cyan + ") Wait until more Players have joined");
     OutLine(Reset);
   } else {
     OutLine("(Y) Start the Game ASAP  OR");

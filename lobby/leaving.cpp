@@ -43,8 +43,7 @@ void WriteRemovedFile(const RemovedScores& scores) {
 
 void ShowKillQuestion(const std::string& n) {
   if (session::DoorSession.AnsiGraphics) {
-    Out("\x1b[1m\x1b[31mKill Game # \x1b[33m" + n + "\x1b[1m" + "\x1b[31m" +
-        "  Are you Sure? [Y/N] ");
+    Out(std::string(BoldRed) + "Kill Game # " + Yellow + n + BoldRed + "  Are you Sure? [Y/N] ");
   } else {
     Out("Kill Game # " + n + "  Are you Sure? [Y/N] ");
   }

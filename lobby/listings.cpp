@@ -14,11 +14,6 @@ uint8_t MyGameCount = 0;
 
 namespace {
 
-const std::string BoldCyan = "\x1b[1m\x1b[36m";
-const std::string BoldGreen = "\x1b[1m\x1b[32m";
-const std::string Cyan = "\x1b[36m";
-const std::string Green = "\x1b[32m";
-const std::string Red = "\x1b[31m";
 const std::string Reset = session::ColourReset;
 
 // The column of seat p's name in the list of games: 3, 23, 42 and 61.

@@ -337,10 +337,10 @@ void TellEventNotices() {
   EndChange();
   if (mine.empty()) return;
   Clear();
-  Colour("\x1b[1m\x1b[36m");
+  Colour(BoldCyan);
   OutLine("While you were away:");
   OutLine(" ");
-  Colour("\x1b[1m\x1b[33m");
+  Colour(BoldYellow);
   for (const std::string& text : mine) OutLine(text);
   OutLine(session::ColourReset);
   Pause();

@@ -88,13 +88,13 @@ void ShowPlayOrder() {
   for (int i = 1; i <= store::MaxPlayers; ++i) {
     if (i > 2 && store::Players[i].Name.empty()) continue;
     // Colour goes only to a caller whose terminal shows it; a plain one would print the codes.
-    if (i == 1) Colour("\x1b[32m");
+    if (i == 1) Colour(Green);
     Out("Player " + std::to_string(i) + " - ");
     Out(store::Players[i].Name);
     At(i + 3, 40);
-    Colour("\x1b[33m");
+    Colour(Yellow);
     Out("You picked  -  ");
-    Colour("\x1b[32m");
+    Colour(Green);
     OutLine(PickedTiles[i]);
   }
   OutLine(" ");

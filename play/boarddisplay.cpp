@@ -8,6 +8,7 @@
 #include "lobby/freshfiles.h"
 #include "play/history.h"
 #include "session/console.h"
+#include "session/dialogue.h"
 #include "session/screenmodel.h"
 #include "session/session.h"
 #include "session/textutil.h"
@@ -20,17 +21,11 @@ namespace play {
 namespace {
 
 // Black on white: a tile, on the board or in the rack.
-constexpr const char* TileColour = "\x1b[0m\x1b[47m\x1b[30m";
+constexpr const char* TileColour = session::BlackOnWhite;
 
-int Port() { return session::DoorSession.ComPort; }
-bool Echo() { return session::DoorSession.LocalEcho; }
-
-void Send(const std::string& text) { session::SendText(Port(), Echo(), text); }
-void At(int row, int column) { session::GotoXY(Port(), Echo(), row, column); }
-
-bool WaitOver() {
-  return !session::CarrierPresent(Port()) || session::DoorSession.MinutesRemaining <= 0;
-}
+using session::At;
+using session::Out;
+using session::WaitOver;
 
 std::string ScoreText(int16_t score) {
   if (score <= 0) return "";
@@ -40,9 +35,10 @@ std::string ScoreText(int16_t score) {
 }  // namespace
 
 void ShowBoardScreen() {
-  Send(session::ColourReset);
-  session::ClearScreen(Port(), Echo());
-  session::SendFile(Port(), Echo(), session::DoorSession.AnsiGraphics ? "gamebrd.ans" : "gamebrd.asc");
+  Out(session::ColourReset);
+  session::Clear();
+  session::SendFile(session::DoorSession.ComPort, session::DoorSession.LocalEcho,
+                    session::DoorSession.AnsiGraphics ? "gamebrd.ans" : "gamebrd.asc");
   session::ShowStatusLine();
 }
 
@@ -54,7 +50,7 @@ void DrawGameState(int game, int seat) {
 }
 
 void DrawBoardTiles() {
-  Send(TileColour);
+  Out(TileColour);
   for (int r = 1; r <= store::BoardSize; ++r) {
     for (int c = 1; c <= store::BoardSize; ++c) {
       const store::BoardSquare& square = store::Board[r][c];
@@ -62,66 +58,60 @@ void DrawBoardTiles() {
       PlaceCursor(r, c);
       std::string cell = square.Letter.substr(0, 1);
       cell += square.LetterFactor == 0 ? static_cast<char>(BlankMarker) : ' ';
-      Send(cell);
+      Out(cell);
     }
   }
-  Send(session::ColourReset);
+  Out(session::ColourReset);
 }
 
 void DrawScores(int game) {
   const store::GameIndexRecord& record = store::GameIndex[game];
   At(9, 65);
-  Send(std::to_string(game));
+  Out(std::to_string(game));
   for (int i = 1; i <= store::MaxPlayers; ++i) {
     At(4 + i, 51);
-    Send(record.PlayerNames[i]);
+    Out(record.PlayerNames[i]);
     At(4 + i, 72);
-    Send(ScoreText(store::Players[i].Score));
+    Out(ScoreText(store::Players[i].Score));
   }
   At(11, 51);
-  Send(record.CurrentPlayer);
+  Out(record.CurrentPlayer);
 }
 
 void DrawRack(int seat) {
   const store::GamePlayer& player = store::Players[seat];
-  Send(TileColour);
+  Out(TileColour);
   for (int s = 1; s <= store::RackSize; ++s) {
     const int column = 3 * s + 49;
     const std::string& tile = player.Rack[s];
     if (!tile.empty()) {
       At(16, column);
-      Send(tile + " ");
+      Out(tile + " ");
       At(17, column);
       std::string value = store::LetterValue(tile);
-      Send(value.size() < 2 ? " " + value : value);
+      Out(value.size() < 2 ? " " + value : value);
     } else {
       // An empty slot is painted in the screen's own colour, not as a white tile.
-      Send(session::ColourReset);
+      Out(session::ColourReset);
       At(16, column);
-      Send("  ");
+      Out("  ");
       At(17, column);
-      Send("  ");
-      Send(TileColour);
+      Out("  ");
+      Out(TileColour);
     }
   }
-  Send(session::ColourReset);
+  Out(session::ColourReset);
 }
 
 void DrawBagCount() {
   At(13, 71);
-  Send(std::to_string(store::Bag.size()));
+  Out(std::to_string(store::Bag.size()));
 }
 
 void PlaceCursor(int row, int column) { At(row + 2, 3 * column - 1); }
 
 void ViewGame() {
-  uint8_t key = 0;
-  do {
-    At(22, 1);
-    session::ClearToEndOfLine(Port(), Echo());
-    Send("Enter Game # to View (Q to Abort): ");
-    key = session::GetKey(Port(), Echo());
-  } while (!(key >= '1' && key <= '9') && key != 'Q' && key != 'q' && !WaitOver());
+  uint8_t key = session::AskForKey(22, "Enter Game # to View (Q to Abort): ", "123456789Q", true);
   if (!(key >= '1' && key <= '9')) return;
 
   store::SelectedGame = static_cast<int16_t>(key - '0');
@@ -134,12 +124,7 @@ void ViewGame() {
     DrawScores(store::SelectedGame);
     DrawBagCount();
     if (backFromHistory) session::EndScreenUpdate();
-    for (;;) {
-      At(22, 1);
-      Send("Your Command? [L/Q]: ");
-      key = session::KitUpCase(session::GetKey(Port(), Echo()));
-      if (key == 'L' || key == 'Q' || WaitOver()) break;
-    }
+    key = session::AskForKey(22, "Your Command? [L/Q]: ", "LQ");
     if (key != 'L' || WaitOver()) return;
     ShowHistory();
     backFromHistory = true;
@@ -147,8 +132,9 @@ void ViewGame() {
 }
 
 void ShowHelp() {
-  session::ClearScreen(Port(), Echo());
-  bbs::ShowTextFilePaged(Port(), Echo(), "lexicade.hlp");
+  session::Clear();
+  bbs::ShowTextFilePaged(session::DoorSession.ComPort, session::DoorSession.LocalEcho,
+                         "lexicade.hlp");
 }
 
 }  // namespace play

@@ -10,6 +10,7 @@
 #include "play/turn.h"
 #include "session/config.h"
 #include "session/console.h"
+#include "session/dialogue.h"
 #include "session/session.h"
 #include "session/textutil.h"
 
@@ -237,23 +238,21 @@ bool LookUpWord(const std::string& word) {
 }
 
 void ShowWordNotFound(const std::string& word) {
-  const int port = session::DoorSession.ComPort;
-  const bool echo = session::DoorSession.LocalEcho;
-  session::ClearScreen(port, echo);
+  session::Clear();
   if (session::DoorSession.AnsiGraphics) {
-    session::SendText(port, echo, "\x1b[1m\x1b[32m");
-    session::SendLine(port, echo, "The word \x1b[33m" + word + "\x1b[32m was not found in the Dictionary.");
+    session::Out(session::BoldGreen);
+    session::OutLine("The word " + std::string(session::Yellow) + word + session::Green +
+                     " was not found in the Dictionary.");
   } else {
-    session::SendLine(port, echo, "The word " + word + " was not found in the Dictionary.");
+    session::OutLine("The word " + word + " was not found in the Dictionary.");
   }
-  session::SendLine(port, echo, " ");
-  session::SendLine(port, echo, "You will NOT be able to use this word at this time!");
-  session::SendLine(port, echo, "If you feel that it is a valid word, please leave a message to the Sysop.");
-  session::SendLine(port, echo, "After verification, the Sysop may add it to the dictionary for later use.");
-  session::SendLine(port, echo, " ");
-  session::DiscardTypeAhead(port);
-  session::PressAnyKey(port, echo);
-  session::SendLine(port, echo, session::ColourReset);
+  session::OutLine(" ");
+  session::OutLine("You will NOT be able to use this word at this time!");
+  session::OutLine("If you feel that it is a valid word, please leave a message to the Sysop.");
+  session::OutLine("After verification, the Sysop may add it to the dictionary for later use.");
+  session::OutLine(" ");
+  session::RefusalPause();
+  session::OutLine(session::ColourReset);
   PlayRejected = true;
 }
 

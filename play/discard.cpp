@@ -7,6 +7,7 @@
 #include "play/boarddisplay.h"
 #include "play/moveeditor.h"
 #include "session/console.h"
+#include "session/dialogue.h"
 #include "session/screenmodel.h"
 #include "session/session.h"
 #include "session/textutil.h"
@@ -18,19 +19,13 @@ namespace {
 
 // Fewer tiles than a full rack left in the bag: no discards.
 constexpr std::size_t MinimumBagForDiscard = 7;
-constexpr uint8_t EscapeKey = 27;
 
-int Port() { return session::DoorSession.ComPort; }
-bool Echo() { return session::DoorSession.LocalEcho; }
+using session::WaitOver;
 
 void Ask(const std::string& text) {
-  session::GotoXY(Port(), Echo(), 22, 1);
-  session::ClearToEndOfLine(Port(), Echo());
-  session::SendText(Port(), Echo(), text);
-}
-
-bool WaitOver() {
-  return !session::CarrierPresent(Port()) || session::DoorSession.MinutesRemaining <= 0;
+  session::At(22, 1);
+  session::ClearLine();
+  session::Out(text);
 }
 
 void ReturnToBag(std::string& slot) {
@@ -44,21 +39,16 @@ void ReturnToBag(std::string& slot) {
 bool DiscardTiles(int seat) {
   store::GamePlayer& player = store::Players[seat];
   if (store::Bag.size() < MinimumBagForDiscard) {
-    session::GotoXY(Port(), Echo(), 22, 1);
-    session::ClearToEndOfLine(Port(), Echo());
-    session::SendLine(Port(), Echo(), "Discards are not allowed with fewer than 7 Tiles Remaining!");
-    session::DiscardTypeAhead(Port());
-    session::PressAnyKey(Port(), Echo());
+    session::At(22, 1);
+    session::ClearLine();
+    session::OutLine("Discards are not allowed with fewer than 7 Tiles Remaining!");
+    session::RefusalPause();
     return false;
   }
 
   Ask("Do you want to Discard your H>and or L>etters? [Q to Abort] ");
-  uint8_t key = 0;
-  do {
-    key = session::KitUpCase(session::GetKey(Port(), Echo()));
-    // A terminal's Home key (ESC [ H) is no answer: the whole hand would go.
-    if (key == EscapeKey) session::ScanCodeOfSequence(Port(), Echo());
-  } while (key != 'H' && key != 'L' && key != 'Q' && !WaitOver());
+  // A terminal's Home key (ESC [ H) is no answer: the whole hand would go.
+  uint8_t key = session::WaitForKey("HLQ");
   if (key == 'Q' || WaitOver()) return false;
 
   if (key == 'H') {
@@ -68,10 +58,9 @@ bool DiscardTiles(int seat) {
   if (key != 'L') return true;
   do {
     Ask("Enter Letter of Tile to Discard. [Enter] when Done: ");
-    key = session::KitUpCase(session::GetKey(Port(), Echo()));
     // An arrow key of a remote caller's terminal discards nothing: its sequence ends in a
     // letter that is not a typed one.
-    if (key == EscapeKey) session::ScanCodeOfSequence(Port(), Echo());
+    key = session::NextKey();
     if (key != 13) {
       for (int s = 1; s <= store::RackSize; ++s) {
         if (player.Rack[s] == std::string(1, static_cast<char>(key))) {

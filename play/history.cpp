@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "session/console.h"
+#include "session/dialogue.h"
 #include "session/session.h"
 #include "session/textutil.h"
 #include "store/gamefile.h"
@@ -14,23 +15,17 @@ namespace play {
 
 namespace {
 
-int Port() { return session::DoorSession.ComPort; }
-bool Echo() { return session::DoorSession.LocalEcho; }
-bool Ansi() { return session::DoorSession.AnsiGraphics; }
-
-void Send(const std::string& text) { session::SendText(Port(), Echo(), text); }
-void Line(const std::string& text) { session::SendLine(Port(), Echo(), text); }
-
-bool WaitOver() {
-  return !session::CarrierPresent(Port()) || session::DoorSession.MinutesRemaining <= 0;
-}
+using session::At;
+using session::Colour;
+using session::Out;
+using session::OutLine;
 
 void Heading() {
-  session::ClearScreen(Port(), Echo());
-  if (Ansi()) Send("\x1b[36m");
-  Line("History of every Play in Game with Words and Point Values:");
-  if (Ansi()) Send("\x1b[32m");
-  Line(" ");
+  session::Clear();
+  Colour(session::Cyan);
+  OutLine("History of every Play in Game with Words and Point Values:");
+  Colour(session::Green);
+  OutLine(" ");
 }
 
 // The first screen line of the plays and the line at which the next screen begins.
@@ -100,51 +95,44 @@ void ShowHistory() {
     const std::vector<HistoryItem> items = ItemsOfPlay(i);
     // A play whose words run on over several lines is kept whole on one screen.
     if (n > FirstPlayLine && n + LinesOfPlay(items) > PromptLine) {
-      uint8_t key = 0;
-      do {
-        session::GotoXY(Port(), Echo(), 24, 1);
-        Send("Continue [Y/N]? ");
-        key = session::KitUpCase(session::GetKey(Port(), Echo()));
-      } while (key != 'Y' && key != 'N' && !WaitOver());
-      if (key == 'N') return;
       // A wait that gave up has nobody to show the rest to.
-      if (key != 'Y') return;
+      if (session::AskForKey(24, "Continue [Y/N]? ", "YN") != 'Y') return;
       Heading();
       n = FirstPlayLine;
       continue;
     }
-    if (Ansi()) Send("\x1b[36m");
-    Send("Play " + std::to_string(store::History[i].PlayNo) + " ");
-    if (Ansi()) Send("\x1b[32m");
-    Send(store::History[i].PlayerName);
-    session::GotoXY(Port(), Echo(), n, WordsColumn);
+    Colour(session::Cyan);
+    Out("Play " + std::to_string(store::History[i].PlayNo) + " ");
+    Colour(session::Green);
+    Out(store::History[i].PlayerName);
+    At(n, WordsColumn);
     int column = WordsColumn;
     for (const HistoryItem& item : items) {
       if (StartsNewLine(column, item)) {
-        Line(" ");
+        OutLine(" ");
         ++n;
-        session::GotoXY(Port(), Echo(), n, WordsColumn);
+        At(n, WordsColumn);
         column = WordsColumn;
       }
       if (item.Caption) {
-        if (Ansi()) Send(session::ColourReset);
-        Send(item.Text);
+        Colour(session::ColourReset);
+        Out(item.Text);
       } else {
         // The word in green, its points in cyan.
         const std::size_t points = item.Text.rfind(" - ");
-        if (Ansi()) Send("\x1b[32m");
-        Send(item.Text.substr(0, points));
-        if (Ansi()) Send("\x1b[36m");
-        Send(item.Text.substr(points));
+        Colour(session::Green);
+        Out(item.Text.substr(0, points));
+        Colour(session::Cyan);
+        Out(item.Text.substr(points));
       }
       column += static_cast<int>(item.Text.size());
       ++i;
     }
-    Line(" ");
+    OutLine(" ");
     ++n;
   }
-  if (i <= store::HistorySize) Line("");
-  session::PressAnyKey(Port(), Echo());
+  if (i <= store::HistorySize) OutLine("");
+  session::Pause();
 }
 
 }  // namespace play

@@ -9,6 +9,7 @@
 #include "play/turn.h"
 #include "play/validation.h"
 #include "session/console.h"
+#include "session/dialogue.h"
 #include "session/screenmodel.h"
 #include "session/session.h"
 #include "session/textutil.h"
@@ -24,7 +25,7 @@ constexpr uint8_t TakeBackKey = 14;
 constexpr uint8_t ExtendedKey = 0;
 constexpr uint8_t EscapeKey = 27;
 // As the board's redraw draws a tile, so that the redraw after the play finds the tiles laid.
-constexpr const char* TileColour = "\x1b[0m\x1b[47m\x1b[30m";
+constexpr const char* TileColour = session::BlackOnWhite;
 
 // The editor's state for one run of EnterMove.
 struct EditorState {
@@ -36,13 +37,11 @@ struct EditorState {
   bool Validated = false;  // Enter was pressed with tiles down and the board was checked
 };
 
-int Port() { return session::DoorSession.ComPort; }
-bool Echo() { return session::DoorSession.LocalEcho; }
-void Send(const std::string& text) { session::SendText(Port(), Echo(), text); }
-
-bool WaitOver() {
-  return !session::CarrierPresent(Port()) || session::DoorSession.MinutesRemaining <= 0;
-}
+using session::At;
+using session::ClearLine;
+using session::Out;
+using session::OutLine;
+using session::WaitOver;
 
 bool EditorKey(uint8_t key) {
   return key == ExtendedKey || key == EscapeKey || key == EnterKey || key == TakeBackKey || key == '-' || key == '2' ||
@@ -76,11 +75,11 @@ void Commit(EditorState& state) {
   if (state.TilesLeft < store::RackSize || state.PlacedOnce) {
     TurnTaken = true;
     store::GameIndex[store::SelectedGame].Passed[store::PlayerPosition] = false;
-    session::GotoXY(Port(), Echo(), 22, 1);
-    Send("Verifying words.  Please Wait!");
-    session::ClearToEndOfLine(Port(), Echo());
-    session::SendLine(Port(), Echo(), "");
-    session::ClearToEndOfLine(Port(), Echo());
+    At(22, 1);
+    Out("Verifying words.  Please Wait!");
+    ClearLine();
+    OutLine("");
+    ClearLine();
     ValidateBoard();
     state.Validated = true;
   }
@@ -93,7 +92,7 @@ void TakeBack(EditorState& state) {
   // Composed: only the square, the rack slot that changed and one cursor move go out.
   session::BeginScreenUpdate();
   PlaceCursor(state.Row, state.Column);
-  Send("  ");
+  Out("  ");
   ReturnTile(store::PlayerPosition, state.Row, state.Column);
   DrawRack(store::PlayerPosition);
   PlaceCursor(state.Row, state.Column);
@@ -111,14 +110,14 @@ bool PutLetter(EditorState& state, uint8_t key) {
   }
   const std::string letter(1, static_cast<char>(key));
   session::BeginScreenUpdate();
-  Send(TileColour);
-  Send(letter + " ");
+  Out(TileColour);
+  Out(letter + " ");
   bool blank = false;
   if (!TakeFromRack(store::Players[store::PlayerPosition], letter, blank)) {
     // The square must look empty again, in the screen's colour rather than as a white tile.
     PlaceCursor(state.Row, state.Column);
-    Send(session::ColourReset);
-    Send("  ");
+    Out(session::ColourReset);
+    Out("  ");
   } else {
     TurnTaken = true;
     state.PlacedOnce = true;
@@ -178,16 +177,16 @@ void CloseAcceptedPlay() {
 void MoveCursor(int& row, int& column, uint8_t key) {
   switch (key) {
     case 'H':
-      if (row > 1) { --row; Send("\x1b[1A"); }
+      if (row > 1) { --row; Out("\x1b[1A"); }
       break;
     case 'P':
-      if (row < store::BoardSize) { ++row; Send("\x1b[1B"); }
+      if (row < store::BoardSize) { ++row; Out("\x1b[1B"); }
       break;
     case 'K':
-      if (column > 1) { --column; Send("\x1b[3D"); }
+      if (column > 1) { --column; Out("\x1b[3D"); }
       break;
     case 'M':
-      if (column < store::BoardSize) { ++column; Send("\x1b[3C"); }
+      if (column < store::BoardSize) { ++column; Out("\x1b[3C"); }
       break;
     default:
       break;
@@ -246,12 +245,11 @@ void EnterMove() {
   EditorState state;
   session::DoorSession.MinutesRemaining =
       session::MinutesLeft(session::DoorSession.SessionStart, session::DoorSession.MinutesAllowed);
-  session::GotoXY(Port(), Echo(), 22, 1);
-  session::ClearToEndOfLine(Port(), Echo());
-  session::SendLine(Port(), Echo(),
-                    "Move cursor to the proper position on the Board and enter your Letters.");
-  Send("Press [Enter] when Finished");
-  session::ClearToEndOfLine(Port(), Echo());
+  At(22, 1);
+  ClearLine();
+  OutLine("Move cursor to the proper position on the Board and enter your Letters.");
+  Out("Press [Enter] when Finished");
+  ClearLine();
 
   while (!WaitOver() && !state.Done) {
     // Nothing goes out when the cursor is already on the square.
@@ -260,7 +258,7 @@ void EnterMove() {
     session::EndScreenUpdate();
     uint8_t key = 0;
     do {
-      key = session::KitUpCase(session::GetKey(Port(), Echo()));
+      key = session::KitUpCase(session::RawKey());
     } while (!EditorKey(key) && !WaitOver());
     if (!EditorKey(key) || WaitOver()) break;
 
@@ -271,8 +269,8 @@ void EnterMove() {
     if (key == ExtendedKey || key == EscapeKey || key == '2' || key == '4' || key == '6' ||
         key == '8') {
       // Only the scan codes and the digits move; a typed letter H, P, K or M is a tile.
-      if (key == ExtendedKey) key = session::GetKey(Port(), Echo());
-      if (key == EscapeKey) key = session::ScanCodeOfSequence(Port(), Echo());
+      if (key == ExtendedKey) key = session::RawKey();
+      if (key == EscapeKey) key = session::SequenceScanCode();
       if (key == '8') key = 'H';
       if (key == '2') key = 'P';
       if (key == '4') key = 'K';
@@ -293,7 +291,7 @@ void EnterMove() {
   // lost line or the end of the caller's time were never validated, and crediting them could
   // even end and save the game.
   if (state.Validated && !PlayRejected && TurnTaken) CloseAcceptedPlay();
-  Send(session::ColourReset);
+  Out(session::ColourReset);
 }
 
 }  // namespace play

@@ -15,6 +15,7 @@
 #include "play/history.h"
 #include "play/moveeditor.h"
 #include "session/console.h"
+#include "session/dialogue.h"
 #include "session/screenmodel.h"
 #include "session/session.h"
 #include "session/textutil.h"
@@ -35,36 +36,28 @@ bool VisitLost = false;
 
 constexpr uint8_t ChatScanCode = 68;  // F10 at the local console
 constexpr const char* CompletedText = "This game has been completed!";
-constexpr uint8_t EscapeKey = 27;
 constexpr std::size_t LastPlayedWidth = 20;
 
-int Port() { return session::DoorSession.ComPort; }
-bool Echo() { return session::DoorSession.LocalEcho; }
-bool Ansi() { return session::DoorSession.AnsiGraphics; }
-void Send(const std::string& text) { session::SendText(Port(), Echo(), text); }
-
-bool WaitOver() {
-  return !session::CarrierPresent(Port()) || session::DoorSession.MinutesRemaining <= 0;
-}
+using session::At;
+using session::ClearLine;
+using session::Colour;
+using session::Out;
+using session::OutLine;
+using session::WaitOver;
 
 store::GameIndexRecord& Game() { return store::GameIndex[store::SelectedGame]; }
 bool IsCurrentPlayer() { return session::DoorSession.UserName == Game().CurrentPlayer; }
 
 void MessageLine() {
-  session::GotoXY(Port(), Echo(), 22, 1);
-  session::ClearToEndOfLine(Port(), Echo());
-}
-
-void RedText() {
-  if (Ansi()) Send("\x1b[1m\x1b[31m");
+  At(22, 1);
+  ClearLine();
 }
 
 void Apologise(const std::string& text) {
-  session::GotoXY(Port(), Echo(), 22, 1);
-  RedText();
-  Send(text);
-  session::DiscardTypeAhead(Port());
-  session::PressAnyKey(Port(), Echo());
+  At(22, 1);
+  Colour(session::BoldRed);
+  Out(text);
+  session::RefusalPause();
 }
 
 void Redraw() {
@@ -83,8 +76,6 @@ void ReloadGame() {
   store::NewGameState();
   store::LoadGame(store::SelectedGame);
 }
-
-uint8_t UpperKey() { return session::KitUpCase(session::GetKey(Port(), Echo())); }
 
 bool CommandKey(uint8_t key) {
   switch (key) {
@@ -113,13 +104,11 @@ void Discard() {
 // who won with how many points.
 void TellGameCompleted() {
   MessageLine();
-  if (Ansi()) Send("\x1b[1m\x1b[32m");
+  Colour(session::BoldGreen);
   const std::string winner = lobby::WinnerText(store::SelectedGame);
-  session::SendLine(Port(), Echo(),
-                    "This game has been completed!" + (winner.empty() ? "" : " " + winner));
-  session::ClearToEndOfLine(Port(), Echo());  // the pause takes the prompt's row
-  session::DiscardTypeAhead(Port());
-  session::PressAnyKey(Port(), Echo());
+  OutLine("This game has been completed!" + (winner.empty() ? "" : " " + winner));
+  ClearLine();  // the pause takes the prompt's row
+  session::RefusalPause();
 }
 
 void Play() {
@@ -159,13 +148,8 @@ void Play() {
 void ChangeVote() {
   bool votesNow = false;
   if (!Game().VoteStart[store::PlayerPosition]) {
-    uint8_t key = 0;
-    do {
-      session::GotoXY(Port(), Echo(), 22, 1);
-      Send("Do you wish to change your Vote to Start? [Y/N]: ");
-      key = UpperKey();
-    } while (key != 'Y' && key != 'N' && !WaitOver());
-    votesNow = key == 'Y';
+    votesNow =
+        session::AskForKey(22, "Do you wish to change your Vote to Start? [Y/N]: ", "YN") == 'Y';
   }
   if (!lobby::LockLoadedGame()) return;
   store::GameIndexRecord& game = Game();
@@ -178,9 +162,9 @@ void ChangeVote() {
   if (starts) lobby::ShowGameStart();
   if (!game.Started) {
     MessageLine();
-    session::SendLine(Port(), Echo(), "You will now have to wait for the other Players to Vote!");
-    session::ClearToEndOfLine(Port(), Echo());
-    session::PressAnyKey(Port(), Echo());
+    OutLine("You will now have to wait for the other Players to Vote!");
+    ClearLine();
+    session::Pause();
   }
 }
 
@@ -188,14 +172,10 @@ void Pass() {
   if (!IsCurrentPlayer() || TurnTaken) {
     Apologise("Sorry, It is NOT your turn!  ");
   } else {
-    session::GotoXY(Port(), Echo(), 22, 1);
-    RedText();
-    Send("Do You Really Want to Pass your Turn? [Y/n] ");
-    uint8_t key = 0;
-    do {
-      key = UpperKey();
-    } while (key != 'Y' && key != 'N' && !WaitOver());
-    if (key == 'Y') {
+    At(22, 1);
+    Colour(session::BoldRed);
+    Out("Do You Really Want to Pass your Turn? [Y/n] ");
+    if (session::WaitForKey("YN") == 'Y') {
       Game().Passed[store::PlayerPosition] = true;
       store::AddHistoryCode('$');
       TurnTaken = true;
@@ -253,42 +233,31 @@ bool RunCommand(uint8_t key, char gameDigit) {
   }
 }
 
-void Prompt() {
-  const std::string minutes = std::to_string(session::DoorSession.MinutesRemaining);
-  session::GotoXY(Port(), Echo(), 23, 1);
-  if (Ansi()) {
-    Send("\x1b[1m\x1b[36m(\x1b[33m" + minutes + "\x1b[36m min Remain)\x1b[32m Your Command? ");
-  } else {
-    Send("(" + minutes + " min Remain) Your Command? ");
-  }
-}
-
 void CommandLoop(char gameDigit) {
   for (;;) {
     if (WaitOver() || VisitLost) return;
     if (!Game().Started) {
       MessageLine();
-      Send("Note: This game has not been Started yet!");
+      Out("Note: This game has not been Started yet!");
     } else if (store::GameCompleted) {
       MessageLine();
-      if (Ansi()) Send("\x1b[1m\x1b[32m");
-      Send(CompletedText);
-      Send(session::ColourReset);
+      Colour(session::BoldGreen);
+      Out(CompletedText);
+      Out(session::ColourReset);
     }
-    Prompt();
+    session::CommandPrompt(23);
     uint8_t key = 0;
     bool chat = false;
     do {
-      key = UpperKey();
       // The arrow keys of a remote caller's terminal are no commands: the last letter of
       // their sequence must not open the concession or the discard.
-      if (key == EscapeKey) session::ScanCodeOfSequence(Port(), Echo());
+      key = session::NextKey();
       // F10 arrives as the extended-key prefix with its scan code still waiting locally; a
       // typed D (the same character as the scan code) stays the discard command.
       if (key == 0 && platform::KeyPressed()) chat = platform::ReadKey() == ChatScanCode;
     } while (!chat && !CommandKey(key) && !WaitOver());
     if (chat) {
-      session::ChatMode(Port());
+      session::ChatMode(session::DoorSession.ComPort);
       Redraw();
       continue;
     }
@@ -360,13 +329,8 @@ void PlayYourHand() {
   PlayRejected = false;
   TurnTaken = false;
   VisitLost = false;
-  uint8_t key = 0;
-  do {
-    session::GotoXY(Port(), Echo(), 22, 1);
-    session::ClearToEndOfLine(Port(), Echo());
-    Send("Enter Game Number [1..9] (Q to Quit): ");
-    key = session::GetKey(Port(), Echo());
-  } while (!(key >= '1' && key <= '9') && key != 'Q' && key != 'q' && !WaitOver());
+  const uint8_t key =
+      session::AskForKey(22, "Enter Game Number [1..9] (Q to Quit): ", "123456789Q", true);
   if (!(key >= '1' && key <= '9') || WaitOver()) return;
 
   const char digit = static_cast<char>(key);
@@ -375,10 +339,9 @@ void PlayYourHand() {
   if (!lobby::ReadFreshFiles(digit - '0', true)) return;
   if (!store::FindPlayerInGame(digit, session::DoorSession.UserName)) {
     MessageLine();
-    RedText();
-    session::SendLine(Port(), Echo(), "You have not Joined this Game!");
-    session::DiscardTypeAhead(Port());
-    session::PressAnyKey(Port(), Echo());
+    Colour(session::BoldRed);
+    OutLine("You have not Joined this Game!");
+    session::RefusalPause();
   } else {
     Redraw();
     if (store::GameCompleted) {
@@ -388,7 +351,7 @@ void PlayYourHand() {
     }
   }
   lobby::ForgetLoadedGame();
-  Send(session::ColourReset);
+  Out(session::ColourReset);
 }
 
 }  // namespace play

@@ -8,6 +8,7 @@
 #include "play/scoring.h"
 #include "play/turn.h"
 #include "session/console.h"
+#include "session/dialogue.h"
 #include "session/session.h"
 #include "store/gamefile.h"
 
@@ -91,16 +92,13 @@ bool NewTilesInOneLine() {
 }
 
 void RefuseTilesOffLine() {
-  const int port = session::DoorSession.ComPort;
-  const bool echo = session::DoorSession.LocalEcho;
   PlayRejected = true;
-  session::GotoXY(port, echo, 22, 1);
-  session::ClearToEndOfLine(port, echo);
-  if (session::DoorSession.AnsiGraphics) session::SendText(port, echo, "\x1b[32m");
-  session::SendLine(port, echo, "Letters must ALL be placed in the same Column or Row!");
-  session::ClearToEndOfLine(port, echo);
-  session::DiscardTypeAhead(port);
-  session::PressAnyKey(port, echo);
+  session::At(22, 1);
+  session::ClearLine();
+  session::Colour(session::Green);
+  session::OutLine("Letters must ALL be placed in the same Column or Row!");
+  session::ClearLine();
+  session::RefusalPause();
 }
 
 void ValidateBoard() {
@@ -121,22 +119,20 @@ bool IsMisplaced(int row, int column) {
   if (HasTile(row - 1, column) || HasTile(row + 1, column) || HasTile(row, column - 1) ||
       HasTile(row, column + 1))
     return false;
-  const int port = session::DoorSession.ComPort;
-  const bool echo = session::DoorSession.LocalEcho;
   const std::string letter = store::Board[row][column].Letter;
-  session::GotoXY(port, echo, 22, 1);
-  session::ClearToEndOfLine(port, echo);
-  session::GotoXY(port, echo, 23, 1);
-  session::ClearToEndOfLine(port, echo);
-  session::GotoXY(port, echo, 22, 1);
+  session::At(22, 1);
+  session::ClearLine();
+  session::At(23, 1);
+  session::ClearLine();
+  session::At(22, 1);
   if (session::DoorSession.AnsiGraphics)
-    session::SendLine(port, echo, "\x1b[1m\x1b[31mThe Tile \x1b[33m" + letter + "\x1b[31m is MisPlaced!");
+    session::OutLine(std::string(session::BoldRed) + "The Tile " + session::Yellow + letter +
+                     session::Red + " is MisPlaced!");
   else
-    session::SendLine(port, echo, "The Tile " + letter + " is MisPlaced!");
-  session::DiscardTypeAhead(port);
-  session::PressAnyKey(port, echo);
-  session::GotoXY(port, echo, 22, 1);
-  session::ClearToEndOfLine(port, echo);
+    session::OutLine("The Tile " + letter + " is MisPlaced!");
+  session::RefusalPause();
+  session::At(22, 1);
+  session::ClearLine();
   return true;
 }
 
@@ -151,21 +147,18 @@ bool CheckWordPlacement(const std::string& word, int firstRow, int firstColumn, 
     for (int r = firstRow; r <= lastRow; ++r)
       if (HasTile(r, firstColumn - 1) || HasTile(r, firstColumn + 1)) return false;
   }
-  const int port = session::DoorSession.ComPort;
-  const bool echo = session::DoorSession.LocalEcho;
-  session::ClearScreen(port, echo);
+  session::Clear();
   if (session::DoorSession.AnsiGraphics)
-    session::SendLine(port, echo, "\x1b[0m\x1b[1m\x1b[33mThe word \x1b[1m\x1b[32m" + word +
-                                      "\x1b[0m\x1b[1m\x1b[33m is either NOT connected to any other");
+    session::OutLine(std::string(session::ColourReset) + "The word " + session::BoldGreen + word +
+                     session::ColourReset + " is either NOT connected to any other");
   else
-    session::SendLine(port, echo, "The word " + word + " is either NOT connected to any other");
-  session::SendLine(port, echo, "word OR is NOT covering the center square!");
-  session::SendLine(port, echo, "");
-  session::SendLine(port, echo, "Please position words so that they are connected!");
-  session::SendLine(port, echo, "Plus, the first word MUST cover the Center Square!");
-  session::SendLine(port, echo, "");
-  session::DiscardTypeAhead(port);
-  session::PressAnyKey(port, echo);
+    session::OutLine("The word " + word + " is either NOT connected to any other");
+  session::OutLine("word OR is NOT covering the center square!");
+  session::OutLine("");
+  session::OutLine("Please position words so that they are connected!");
+  session::OutLine("Plus, the first word MUST cover the Center Square!");
+  session::OutLine("");
+  session::RefusalPause();
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "play/boarddisplay.h"
 #include "play/turn.h"
 #include "session/console.h"
+#include "session/dialogue.h"
 #include "session/session.h"
 #include "store/gameindex.h"
 
@@ -37,15 +38,13 @@ uint8_t AsciiUpper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint
 
 void DrawMenu() {
   const DoorSessionRecord& s = DoorSession;
-  const int port = s.ComPort;
-  const bool echo = s.LocalEcho;
-  ClearScreen(port, echo);
+  Clear();
   ShowStatusLine();
-  GotoXY(port, echo, 1, 15);
-  if (s.AnsiGraphics) SendText(port, echo, "\x1b[1m\x1b[32m");
-  SendLine(port, echo, "Welcome to Lexicade Door v3.0f");
-  SendLine(port, echo, " ");
-  if (s.AnsiGraphics) SendText(port, echo, "\x1b[33m");
+  At(1, 15);
+  Colour(BoldGreen);
+  OutLine("Welcome to Lexicade Door v3.0f");
+  OutLine(" ");
+  Colour(Yellow);
   static constexpr const char* Lines[] = {
       "     <C>oncede (Resign)            <S>tatus of Game",
       "     <G>raphics Toggle             <V>iew Game in Progress",
@@ -54,24 +53,17 @@ void DrawMenu() {
       "     <P>lay your Hand              <Q>uit to BBS",
   };
   for (std::size_t i = 0; i < std::size(Lines); ++i) {
-    SendLine(port, echo, Lines[i]);
-    if (i + 1 < std::size(Lines)) SendLine(port, echo, "");
+    OutLine(Lines[i]);
+    if (i + 1 < std::size(Lines)) OutLine("");
   }
   if (s.IsSysop) {
-    SendLine(port, echo, " ");
-    if (s.AnsiGraphics) SendText(port, echo, "\x1b[1m\x1b[31m");
-    SendLine(port, echo, "Sysop Commands:  <F>inal Score    <K>ill Game    <R>emove InActive Players");
-    SendLine(port, echo, ColourReset);
+    OutLine(" ");
+    Colour(BoldRed);
+    OutLine("Sysop Commands:  <F>inal Score    <K>ill Game    <R>emove InActive Players");
+    OutLine(ColourReset);
   }
-  GotoXY(port, echo, 22, 1);
-  const std::string m = std::to_string(s.MinutesRemaining);
-  if (s.AnsiGraphics) {
-    SendText(port, echo,
-             "\x1b[1m\x1b[36m(\x1b[33m" + m + "\x1b[36m min Remain)\x1b[32m Your Command? ");
-    SendText(port, echo, ColourReset);
-  } else {
-    SendText(port, echo, "(" + m + " min Remain) Your Command? ");
-  }
+  CommandPrompt(22);
+  Colour(ColourReset);
 }
 
 // Keys outside the command set, and the sysop's keys from anyone else, get no reply at all.
@@ -149,11 +141,10 @@ void MainMenu() {
   } while (!quit && CarrierPresent(s.ComPort) && s.MinutesRemaining > 0);
 
   if (s.MinutesRemaining <= 0) {
-    GotoXY(s.ComPort, s.LocalEcho, 22, 1);
-    SendLine(s.ComPort, s.LocalEcho,
-             s.AnsiGraphics ? "\x1b[1m\x1b[32mYour Time is Up!  You will be able to play again tomorrow."
-                            : "Your Time is Up!  You will be able to play again tomorrow.");
-    SendLine(s.ComPort, s.LocalEcho, " ");
+    const std::string timeUp = "Your Time is Up!  You will be able to play again tomorrow.";
+    At(22, 1);
+    OutLine(s.AnsiGraphics ? BoldGreen + timeUp : timeUp);
+    OutLine(" ");
     platform::Delay(3000);
   }
 }

@@ -28,38 +28,9 @@ using platform::testing::TakeLineOutput;
 
 namespace {
 
-constexpr int Port = 2;
+constexpr int Port = RemoteCallerTest::Port;
 
-class RemoteTest : public SessionTest {
- protected:
-  void SetUp() override {
-    SessionTest::SetUp();
-    platform::testing::ResetLines();
-    bbs::ComInit();
-    DoorSessionRecord& s = DoorSession;
-    s.LocalMode = false;
-    s.LocalEcho = true;
-    s.ComPort = Port;
-    s.ConnectSpeed = "2400";
-    s.UserName = "Ann Lee";
-    s.UserLocation = "Springfield";
-    s.SysopFirstName = "Joe";
-    support::BeginHourLongCall();
-    DoorConfig.IdleTimeout = 600;
-    DoorConfig.CtsFlowControl = true;
-  }
-
-  void TearDown() override {
-    for (int port = 1; port <= 4; ++port) bbs::ComClose(port, false);
-    SessionTest::TearDown();
-  }
-
-  void Open() {
-    ASSERT_TRUE(OpenComPort(Port));
-    TakeLineOutput(Port);
-    TakeConsoleOutput();
-  }
-};
+class RemoteTest : public RemoteCallerTest {};
 
 }  // namespace
 

@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "bbs/serial.h"
 #include "platform/dos.h"
 #include "platform/testing.h"
+#include "platform/testing_line.h"
 #include "session/config.h"
+#include "session/console.h"
 #include "session/session.h"
+#include "tests/support/caller.h"
 #include "tests/support/files.h"
 
 namespace sessionfixture {
@@ -41,6 +45,41 @@ class SessionTest : public support::ScratchDirectoryTest {
     ScratchDirectoryTest::SetUp();
     session::DoorSession = session::DoorSessionRecord{};
     session::DoorConfig = session::DoorConfigRecord{};
+  }
+};
+
+// A remote caller on a simulated line at Port, with an hour to go; Open opens the port.
+class RemoteCallerTest : public SessionTest {
+ public:
+  static constexpr int Port = 2;
+
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    platform::testing::ResetLines();
+    bbs::ComInit();
+    session::DoorSessionRecord& s = session::DoorSession;
+    s.LocalMode = false;
+    s.LocalEcho = true;
+    s.ComPort = Port;
+    s.ConnectSpeed = "2400";
+    s.UserName = "Ann Lee";
+    s.UserLocation = "Springfield";
+    s.SysopFirstName = "Joe";
+    support::BeginHourLongCall();
+    session::DoorConfig.IdleTimeout = 600;
+    session::DoorConfig.CtsFlowControl = true;
+  }
+
+  void TearDown() override {
+    for (int port = 1; port <= 4; ++port) bbs::ComClose(port, false);
+    SessionTest::TearDown();
+  }
+
+  void Open() {
+    ASSERT_TRUE(session::OpenComPort(Port));
+    platform::testing::TakeLineOutput(Port);
+    platform::testing::TakeConsoleOutput();
   }
 };
 
