@@ -223,7 +223,7 @@ std::string TakeChange(LeagueStateRecord& st, const PacketRecord& p, const Addre
   const std::string said = what + " of game " + std::to_string(game) + " by " + who;
   if (now != FieldOf(p, "Base")) {
     SendResult(st, game, from, GameStateBytes(game), serial, ChangedFirst);
-    return "accepted: " + said + " refused, " + ChangedFirst;
+    return "accepted: " + said + ", but the change was refused: " + ChangedFirst;
   }
   if (const std::string why = ForeignChange(GameStateBytes(game), state, suffix); !why.empty())
     Refuse(why);

@@ -148,15 +148,15 @@ class LeagueTest(unittest.TestCase):
         self.league.deliver("WEST")
         hub, _ = self.round()
         # A join is saved as the seat and then the vote: Di's both reach the host first and
-        # are taken, Ed's come too late and are refused.
-        accepted = [line for line in hub if ": accepted:" in line]
-        refused = [line for line in hub if ": refused" in line]
-        self.assertTrue(accepted, hub)
-        self.assertTrue(all("join of game 1 by Di Fox@EAST" in line for line in accepted), hub)
-        self.assertTrue(refused, hub)
+        # are taken; Ed's come too late: good packets, but their changes are refused.
+        raced = ", but the change was refused: the game changed before your change reached the league's host"
+        taken = [line for line in hub if raced not in line]
+        refused = [line for line in hub if raced in line]
+        self.assertTrue(taken and refused, hub)
+        for line in taken:
+            self.assertRegex(line, r": accepted: join of game 1 by Di Fox@EAST$")
         for line in refused:
-            self.assertIn("refused, the game changed before your change reached the league's host", line)
-        self.assertEqual(len(accepted) + len(refused), len(hub))
+            self.assertIn(": accepted: join of game 1 by Ed Gray@WEST" + raced, line)
         self.assert_boards_agree()
         # The full game started on Di's board; its start puts the seats in the order of play.
         record = index_record(self.league.doors["WEST"], 1)
@@ -197,7 +197,7 @@ class LeagueTest(unittest.TestCase):
         self.assertEqual(status.returncode, 0, status.stderr)
         self.assertIn("League WORDS: this board WEST 21:4/7, host 21:3/100", status.stdout)
         self.assertIn("Changes waiting for the host: 0", status.stdout)
-        self.assertRegex(status.stdout, r"\nGame 1: sequence 7, (\S+ \S+@\w+(, )?){4}\n")
+        self.assertRegex(status.stdout, r"\nGame 1: sequence 8, (\S+ \S+@\w+(, )?){4}\n")
         self.assertIn("Game 2: sequence 0, no players", status.stdout)
 
     def test_a_forged_or_replayed_packet_changes_nothing(self):

@@ -183,7 +183,8 @@ TEST_F(ReplicationTest, OfTwoChangesOnOneGameTheFirstToReachTheHostWins) {
   league::ImportRecord hub = Import(0);
   ASSERT_EQ(hub.Lines.size(), 2u);
   EXPECT_EQ(hub.Refused, 0) << "a change refused is no packet refused";
-  EXPECT_NE(hub.Lines[1].find("refused, the game changed before your change reached the league's host"),
+  EXPECT_NE(hub.Lines[1].find(", but the change was refused: the game changed before your change reached the "
+                                 "league's host"),
             std::string::npos) << hub.Lines[1];
   Deliver();
   Import(1);
