@@ -20,6 +20,7 @@ from remotecaller import DO, DONT, IAC, WILL, WONT, RemoteCaller, free_port  # n
 
 TELOPT_ECHO = 1
 FLOOD_SECONDS = 2.0
+FLOOD_DEADLINE = 60.0
 # The door's resident memory is a few megabytes; without a bound on its answers it grew by
 # tens of megabytes a second under this flood.
 RSS_CAP_KB = 64 * 1024
@@ -78,8 +79,13 @@ class TelnetFlood(unittest.TestCase):
         toggles = bytes([IAC, DONT, TELOPT_ECHO, IAC, DO, TELOPT_ECHO]) * 16
         chunk = requests + toggles
         largest, held_up, pending, total = 0, False, b"", 0
-        deadline = time.monotonic() + FLOOD_SECONDS
-        while time.monotonic() < deadline:
+        # At least FLOOD_SECONDS, and on a busy machine (where this loop sends slowly) on until
+        # the door has held the sending up, within a deadline.
+        start = time.monotonic()
+        while True:
+            now = time.monotonic()
+            if now > start + FLOOD_DEADLINE or (now > start + FLOOD_SECONDS and held_up):
+                break
             if not pending:
                 pending = chunk
             try:
