@@ -3,7 +3,10 @@ directory, a binkley-style outbound and an inbound, and binkd on loopback ports.
 binkd listens; a member's binkd polls the host, which in one session sends the member's
 changes and brings back the host's results. Callers of all three boards join one game by
 local log-ins (the host's own caller's change reaching both members at their next poll), lexidoor --league runs after each poll, and after each round every board's
-Lexigam.Ndx and GameFil.n agree byte for byte. Skipped where binkd is not installed."""
+Lexigam.Ndx and GameFil.n agree byte for byte. Also the host's binkd killed while it takes
+a packet: the half-received file, under binkd's own temporary name in the very inbound the
+door reads, is never taken, and the packet sent again once binkd runs again is imported
+once. Skipped where binkd is not installed."""
 
 import os
 import shutil
@@ -11,6 +14,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -46,6 +50,91 @@ def wait_for(what, check, deadline=DEADLINE):
     raise AssertionError("timed out waiting for " + what)
 
 
+class CuttingRelay:
+    """A link between a member's binkd and the host's that, on its first session, lets through
+    half of the first block of file data the member sends and then nothing more, so that a
+    kill lands while the host's binkd holds part of a file. Later sessions pass as they are.
+    It reads binkp's frames (two bytes: the command bit and a 15-bit length), so the binkd
+    that calls through it runs with crypt off."""
+
+    def __init__(self, target):
+        self.target = target
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(4)
+        self.port = self.listener.getsockname()[1]
+        self.cut = threading.Event()
+        self.sessions = 0
+        self.sockets = []
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def close(self):
+        for s in self.sockets + [self.listener]:
+            try:
+                s.close()
+            except OSError:
+                pass
+
+    def drop(self):
+        """Ends the held session's connections."""
+        for s in self.sockets:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def accept(self):
+        while True:
+            try:
+                caller, _ = self.listener.accept()
+            except OSError:
+                return
+            host = socket.create_connection(("127.0.0.1", self.target))
+            self.sockets += [caller, host]
+            self.sessions += 1
+            cutting = self.sessions == 1
+            threading.Thread(target=self.pump, args=(host, caller, False), daemon=True).start()
+            threading.Thread(target=self.pump, args=(caller, host, cutting), daemon=True).start()
+
+    @staticmethod
+    def exactly(source, count):
+        data = b""
+        while len(data) < count:
+            more = source.recv(count - len(data))
+            if not more:
+                raise OSError("closed")
+            data += more
+        return data
+
+    def pump(self, source, sink, cutting):
+        try:
+            while True:
+                if not cutting:
+                    data = source.recv(65536)
+                    if not data:
+                        break
+                    sink.sendall(data)
+                    continue
+                head = self.exactly(source, 2)
+                size = (head[0] & 0x7F) << 8 | head[1]
+                body = self.exactly(source, size)
+                if head[0] & 0x80 or size < 2:
+                    sink.sendall(head + body)
+                    continue
+                half = size // 2
+                sink.sendall(bytes([half >> 8, half & 0xFF]) + body[:half])
+                self.cut.set()
+                while source.recv(65536):  # the rest never reaches the host
+                    pass
+                return
+        except OSError:
+            pass
+        try:
+            sink.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+
+
 @unittest.skipUnless(BINKD, "binkd is not installed: the league over the real mailer is skipped")
 class LeagueOverBinkd(unittest.TestCase):
 
@@ -71,7 +160,7 @@ class LeagueOverBinkd(unittest.TestCase):
                 f.write("\n".join(lines) + "\n")
             self.doors[board] = door
             self.configs[board] = self.binkd_config(board, root)
-        self.start(["-s", self.configs["HUB"]])
+        self.host = self.start(["-s", self.configs["HUB"]])
         wait_for("the host's binkd to listen", lambda: listening(self.port))
 
     def binkd_config(self, board, root):
@@ -178,6 +267,76 @@ class LeagueOverBinkd(unittest.TestCase):
         # The mailer sent and deleted every packet the door handed it.
         for board in BOARDS:
             self.assertEqual(os.listdir(os.path.join(self.doors[board], "League")), [], board)
+
+    def test_a_packet_cut_off_by_a_killed_binkd_is_taken_once_it_comes_whole(self):
+        # The host's binkd receives into the door's inbound itself, under its own temporary
+        # names, and keeps what it has of a file across a restart.
+        root = os.path.join(self.tmp, "HUB")
+        with open(self.configs["HUB"]) as f:
+            lines = [line for line in f.read().splitlines() if not line.startswith("temp-inbound ")]
+        with open(self.configs["HUB"], "w") as f:
+            f.write("\n".join(lines) + "\n")
+        os.killpg(self.host.pid, signal.SIGTERM)
+        self.host.wait(timeout=DEADLINE)
+        wait_for("the host's binkd to stop", lambda: not listening(self.port))
+        self.host = self.start(["-s", self.configs["HUB"]])
+        wait_for("the host's binkd to listen", lambda: listening(self.port))
+
+        relay = CuttingRelay(self.port)
+        self.addCleanup(relay.close)
+        east = self.configs["EAST"]
+        with open(east) as f:
+            text = f.read()
+        with open(east, "w") as f:
+            f.write(text.replace(f"127.0.0.1:{self.port}", f"127.0.0.1:{relay.port}"))
+
+        self.join("EAST", "ann lee")
+        inbound = os.path.join(root, "inbound")
+        poll = self.start(["-p", "-r", "-P", BOARDS["HUB"] + "@leaguenet", east])
+        wait_for("half a block of the packet to reach the host", relay.cut.is_set)
+        wait_for("the host's binkd to hold part of the packet",
+                 lambda: any(os.path.getsize(os.path.join(inbound, n)) > 0
+                             for n in os.listdir(inbound)))
+        os.killpg(self.host.pid, signal.SIGKILL)
+        self.host.wait(timeout=DEADLINE)
+        relay.drop()
+        try:
+            poll.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            self.fail("the member's binkd did not end its broken session")
+
+        partial = os.listdir(inbound)
+        self.assertTrue(partial, "binkd kept nothing of the cut-off packet")
+        self.assertEqual(self.packets_in("HUB"), [], partial)
+        # The door takes nothing of what binkd is still receiving, and leaves it where it is.
+        self.assertEqual(self.league("HUB"), [])
+        self.assertEqual(sorted(os.listdir(inbound)), sorted(partial))
+        self.assertFalse(os.path.exists(os.path.join(self.doors["HUB"], "GameFil.1")))
+
+        # What a killed binkd leaves behind, cleared as a sysop's restart does: its pid file
+        # and the busy flags of the session it had.
+        stale = [os.path.join(root, "binkd.pid")] + [
+            os.path.join(root, "outbound", n) for n in os.listdir(os.path.join(root, "outbound"))
+            if n.endswith((".bsy", ".csy"))]
+        for path in stale:
+            if os.path.exists(path):
+                os.remove(path)
+        self.host = self.start(["-s", self.configs["HUB"]])
+        wait_for("the host's binkd to listen again", lambda: listening(self.port))
+        self.poll("EAST")
+        wait_for("the whole packet in the host's inbound", lambda: self.packets_in("HUB"))
+        hub = self.league("HUB")
+        self.assertEqual(len(hub), 1, hub)
+        self.assertRegex(hub[0], r": accepted: join of game 1 by Ann Lee@EAST$")
+        self.assertEqual(self.league("HUB"), [])
+        self.assertEqual(index_record(self.doors["HUB"], 1)["names"], ["Ann Lee@EAST", "", "", ""])
+        # The host's result reaches the member through the mended link, and the boards agree.
+        self.poll("EAST")
+        wait_for("the result in the inbound of EAST", lambda: self.packets_in("EAST"))
+        lines = self.league("EAST")
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn(": accepted: game 1 sequence 1", lines[0])
+        self.assertTrue(self.files("EAST") == self.files("HUB"), "EAST differs from the host")
 
 
 if __name__ == "__main__":
