@@ -87,6 +87,13 @@ class RemoteCallerTest : public SessionTest {
 // written from lines_ first, and the exit code whether the run returned or halted.
 class DoorRunTest : public SessionTest {
  protected:
+  // A line named on a run's command line stays named in this process, and would make a later
+  // test's COM0 drop file a remote call: a new process starts with none.
+  void TearDown() override {
+    platform::testing::ResetLines();
+    SessionTest::TearDown();
+  }
+
   int Run(std::vector<std::string> args) {
     args.insert(args.begin(), "lexidoor");
     argv_.clear();
