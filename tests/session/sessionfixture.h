@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bbs/serial.h"
+#include "door/doormain.h"
 #include "platform/dos.h"
 #include "platform/testing.h"
 #include "platform/testing_line.h"
