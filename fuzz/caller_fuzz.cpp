@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bbs/serial.h"
+#include "door/doormain.h"
 #include "fuzz/fuzzing.h"
 #include "platform/dos.h"
 #include "platform/testing.h"

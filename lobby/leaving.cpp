@@ -94,7 +94,7 @@ bool Concede(char gameDigit) {
   }
   store::SelectedGame = static_cast<int16_t>(gameDigit - '0');
   VacateSeat(name);
-  store::AddHistoryCode('^');
+  store::AddHistoryCode('^', session::DoorSession.UserName);
   ++store::PlayNumber;
   store::SaveGame(store::SelectedGame);
   session::DoorSession.GamesChanged = true;

@@ -162,7 +162,7 @@ void CloseAcceptedPlay() {
   if (TilesLaid() == store::RackSize && store::Bag.size() >= static_cast<std::size_t>(store::RackSize)) {
     player.Score = static_cast<int16_t>(player.Score + BonusPoints);
     ++store::BonusCount;
-    store::AddHistoryCode('%');
+    store::AddHistoryCode('%', session::DoorSession.UserName);
   }
   player.Score = static_cast<int16_t>(player.Score + store::PointsTally);
   CommitPremiums();

@@ -95,7 +95,7 @@ void Discard() {
     DrawRack(store::PlayerPosition);
     DrawBagCount();  // the discarded tiles are in the bag already
     session::EndScreenUpdate();
-    store::AddHistoryCode('#');
+    store::AddHistoryCode('#', session::DoorSession.UserName);
   }
   MessageLine();
 }
@@ -177,7 +177,7 @@ void Pass() {
     Out("Do You Really Want to Pass your Turn? [Y/n] ");
     if (session::WaitForKey("YN") == 'Y') {
       Game().Passed[store::PlayerPosition] = true;
-      store::AddHistoryCode('$');
+      store::AddHistoryCode('$', session::DoorSession.UserName);
       TurnTaken = true;
     }
   }

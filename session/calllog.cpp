@@ -7,7 +7,6 @@
 #include "platform/dos.h"
 #include "platform/logfile.h"
 #include "session/session.h"
-#include "store/gamefile.h"
 
 namespace session {
 
@@ -19,6 +18,7 @@ bool Underway = false;
 bool ConfigurationFound = false;
 std::string Node = "-";
 std::string StopMessage;
+const uint16_t* ChangedGames = nullptr;
 
 // A name or message from a drop file or the console stays on its one line of the log.
 std::string OneLine(const std::string& text) {
@@ -82,7 +82,7 @@ void WriteLine(const std::string& ending) {
   if (!MayWriteLog()) return;
   const std::string& name = DoorSession.UserName;
   platform::AppendLogLine(CallLogName, CallLogLine(Now(), Node, name.empty() ? "-" : name,
-                                                   ending, store::ChangedGames));
+                                                   ending, ChangedGames ? *ChangedGames : 0));
 }
 
 // Runs before the error log's handler, while the run-time error's address is still set; it
@@ -104,13 +104,13 @@ void CallLogExitHandler() {
 
 }  // namespace
 
-void StartCallLog() {
+void StartCallLog(const uint16_t* changedGames) {
+  ChangedGames = changedGames;
   Logged = false;
   Underway = false;
   ConfigurationFound = false;
   Node.assign(1, '-');  // (not = "-": g++ 12 warns about that falsely)
   StopMessage.clear();
-  store::ChangedGames = 0;
   ReplacedExitProc = platform::ExitProc;
   platform::ExitProc = CallLogExitHandler;
 }

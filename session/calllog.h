@@ -16,7 +16,9 @@ inline constexpr const char* OpeningScreenPlain = "openscr.asc";
 enum class CallEnding { Quit, CarrierLoss, IdleTimeout, TimeUsedUp };
 
 // Called first by program entry: a fresh record of the call, and the end handler in the chain.
-void StartCallLog();
+// changedGames is the mask of the games changed (bit n for game n) that the line lists, read
+// when the line is written; the games are kept above the call log, which knows no game.
+void StartCallLog(const uint16_t* changedGames);
 // The node the call came in on: "local" for the sysop at the console, else the drop file's.
 void SetCallNode(const std::string& node);
 // The call reached the main menu: an orderly stop after this is no start-up problem.

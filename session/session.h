@@ -1,6 +1,6 @@
 // The session record of the call: who the caller is, how the line is set up and how much time
 // is left. One instance lives from start to exit and every part of the door reads it. Program
-// entry (DoorMain) fills it at start-up and closes the call.
+// entry (door/doormain.h) fills it at start-up and closes the call.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -35,10 +35,10 @@ struct DoorSessionRecord {
 
 extern DoorSessionRecord DoorSession;
 
-// Program entry: start-up, main menu and closing; returns the exit code of a normal end.
-int DoorMain();
-void LocalLogin();
-void ErrorExitHandler();
+// The sysop's error log: program entry's end handler writes run-time errors in it.
+inline constexpr const char* ErrorLogName = "Errors.Dat";
+// The three lines a new "Errors.Dat" begins with.
+std::string ErrorLogHeading();
 // Tells the sysop, in "Errors.Dat", of a lasting fault that the door works around (a damaged
 // game): the line is added unless the log's last line beginning with subject is this one.
 void ReportToSysop(const std::string& subject, const std::string& line);

@@ -8,7 +8,6 @@
 
 #include "platform/doorfiles.h"
 #include "platform/dos.h"
-#include "session/session.h"
 #include "session/textutil.h"
 #include "store/gameindex.h"
 #include "store/tiles.h"
@@ -389,8 +388,6 @@ void SaveGame(int game) {
   GameIndex[game].Completed = GameCompleted;
   SaveGameIndex();
 }
-
-void AddHistoryCode(char code) { AddHistoryCode(code, session::DoorSession.UserName); }
 
 void AddHistoryCode(char code, const std::string& name) {
   for (int i = 1; i <= HistorySize; ++i) {

@@ -68,8 +68,8 @@ bool GameFileLoadable(int game);
 // says whether it is completed.
 bool GameRecordHoldsAGame(const std::string& contents, bool completed);
 void SaveGame(int game);
-void AddHistoryCode(char code);
-// The same entry in the name of another player than the caller (the nightly event's pass).
+// A code of the history (a pass, a discard, a concession) in the name of the player it was
+// done by: the caller, or another (the nightly event's pass).
 void AddHistoryCode(char code, const std::string& name);
 
 }  // namespace store

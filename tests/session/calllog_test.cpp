@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "door/doormain.h"
 #include "platform/dos.h"
 #include "platform/testing.h"
 #include "platform/testing_line.h"
@@ -197,7 +198,8 @@ TEST_F(CallLogTest, ALogThatCannotBeWrittenLeavesTheCallAsItWas) {
 }
 
 TEST_F(CallLogTest, GamesSavedOrKilledDuringTheCallAreListed) {
-  StartCallLog();
+  store::ChangedGames = 0;
+  StartCallLog(&store::ChangedGames);
   store::NewGameState();
   store::SaveGame(7);
   store::SaveGame(3);

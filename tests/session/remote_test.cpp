@@ -12,7 +12,7 @@
 #include "platform/testing_line.h"
 #include "session/config.h"
 #include "session/console.h"
-#include "session/menu.h"
+#include "door/menu.h"
 #include "session/screenmodel.h"
 #include "session/session.h"
 #include "session/textutil.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bbs/serial.h"
+#include "door/doormain.h"
 #include "platform/dos.h"
 #include "platform/testing.h"
 #include "platform/testing_line.h"
@@ -87,6 +88,13 @@ class RemoteCallerTest : public SessionTest {
 // written from lines_ first, and the exit code whether the run returned or halted.
 class DoorRunTest : public SessionTest {
  protected:
+  // A line named on a run's command line stays named in this process, and would make a later
+  // test's COM0 drop file a remote call: a new process starts with none.
+  void TearDown() override {
+    platform::testing::ResetLines();
+    SessionTest::TearDown();
+  }
+
   int Run(std::vector<std::string> args) {
     args.insert(args.begin(), "lexidoor");
     argv_.clear();

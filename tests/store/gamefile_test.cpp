@@ -481,7 +481,7 @@ TEST_F(StoreGameFile, HistoryCodesFillTheFirstFreeEntry) {
   session::DoorSession.UserName = "Ann Lee";
   store::PlayNumber = 300;  // the entry keeps its low 8 bits
   History[1].Word = "QUIZ";
-  store::AddHistoryCode('$');
+  store::AddHistoryCode('$', session::DoorSession.UserName);
   EXPECT_EQ(History[2].Word, "$");
   EXPECT_EQ(History[2].PlayNo, 44);
   EXPECT_EQ(History[2].PlayerName, "Ann Lee");
@@ -492,7 +492,7 @@ TEST_F(StoreGameFile, HistoryCodesFillTheFirstFreeEntry) {
 TEST_F(StoreGameFile, AFullHistoryTakesNoMoreCodes) {
   for (int i = 1; i <= 100; ++i) History[i].Word = "W" + std::to_string(i);
   session::DoorSession.UserName = "Bob Stone";
-  store::AddHistoryCode('#');
+  store::AddHistoryCode('#', session::DoorSession.UserName);
   for (int i = 1; i <= 100; ++i) {
     EXPECT_EQ(History[i].Word, "W" + std::to_string(i));
     EXPECT_EQ(History[i].PlayerName, "");

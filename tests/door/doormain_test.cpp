@@ -1,6 +1,6 @@
 // Program entry: the command line, the local log-in, the error log written by the end
 // handler, and a whole local call from the opening screen to the closing texts.
-#include "session/session.h"
+#include "door/doormain.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,8 @@
 #include "platform/testing_line.h"
 #include "session/commandline.h"
 #include "session/config.h"
-#include "sessionfixture.h"
+#include "session/session.h"
+#include "tests/session/sessionfixture.h"
 
 using namespace session;
 using namespace sessionfixture;

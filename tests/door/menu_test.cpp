@@ -1,6 +1,6 @@
 // The main menu in local mode: the screen it draws, the keys it takes and ignores, the
 // graphics toggle, the sysop line, the chat key and the end of the caller's time.
-#include "session/menu.h"
+#include "door/menu.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "session/console.h"
 #include "session/session.h"
 #include "session/textutil.h"
-#include "sessionfixture.h"
+#include "tests/session/sessionfixture.h"
 #include "tests/support/caller.h"
 
 using namespace session;

@@ -1,6 +1,6 @@
 // The main menu: redraws the command screen on each pass, shows the minutes left in the prompt,
 // waits for a command key and calls the part of the door that owns the command.
-#include "session/menu.h"
+#include "door/menu.h"
 
 #include <string>
 
