@@ -8,6 +8,7 @@
 
 #include "lobby/leaving.h"
 #include "platform/dos.h"
+#include "session/textutil.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 #include "store/indexrecord.h"
@@ -21,23 +22,6 @@ namespace {
 constexpr std::size_t MaxFileBytes = 512 * 1024;
 constexpr std::size_t MaxFieldBytes = 200;
 constexpr std::size_t IndexFileSize = store::IndexRecordSize * store::GameCount;
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) return fields;
-    start = tab + 1;
-  }
-}
-
-bool CleanField(const std::string& field) {
-  if (field.size() > MaxFieldBytes) return false;
-  return std::none_of(field.begin(), field.end(),
-                      [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
-}
 
 bool ReadUnsigned(const std::string& text, uint64_t high, uint64_t& value) {
   if (text.empty() || text.size() > 20) return false;
@@ -172,8 +156,11 @@ LeagueStateRecord ParseLeagueState(const std::string& text) {
     std::string line = text.substr(start, end - start);
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::vector<std::string> f = Fields(line);
-    if (std::all_of(f.begin(), f.end(), CleanField)) ReadLine(f, record);
+    const std::vector<std::string> f = session::TabFields(line);
+    const auto clean = [](const std::string& field) {
+      return session::CleanTabField(field, MaxFieldBytes);
+    };
+    if (std::all_of(f.begin(), f.end(), clean)) ReadLine(f, record);
   }
   return record;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/dos.h"
+#include "session/textutil.h"
 
 namespace lobby {
 
@@ -16,25 +17,6 @@ namespace {
 constexpr std::size_t MaxFileBytes = 256 * 1024;
 constexpr std::size_t MaxNoticesPerName = 20;
 constexpr std::size_t MaxFieldBytes = 200;
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) return fields;
-    start = tab + 1;
-  }
-}
-
-// A field may hold no tab, no line end and no other control character: a name is kept so
-// when it enters the door, and a crafted file must not add entries by them.
-bool CleanField(const std::string& field) {
-  if (field.size() > MaxFieldBytes) return false;
-  return std::none_of(field.begin(), field.end(),
-                      [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
-}
 
 bool ReadNumber(const std::string& text, int low, int high, int& value) {
   if (text.empty() || text.size() > 5) return false;
@@ -55,8 +37,11 @@ EventFileRecord ParseEventFile(const std::string& text) {
     std::string line = text.substr(start, end - start);
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::vector<std::string> f = Fields(line);
-    if (!std::all_of(f.begin(), f.end(), CleanField)) continue;
+    const std::vector<std::string> f = session::TabFields(line);
+    const auto clean = [](const std::string& field) {
+      return session::CleanTabField(field, MaxFieldBytes);
+    };
+    if (!std::all_of(f.begin(), f.end(), clean)) continue;
     int game = 0;
     if (f[0] == "MISSED" && f.size() == 5 && ReadNumber(f[1], 1, 9, game)) {
       MissedTurnsRecord m;

@@ -233,4 +233,22 @@ std::string DateTimeText() {
   return DateText(year, month, day, 0) + "  " + TimeText();
 }
 
+std::vector<std::string> TabFields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+bool CleanTabField(const std::string& field, std::size_t maxBytes) {
+  if (field.size() > maxBytes) return false;
+  for (char c : field)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) return false;
+  return true;
+}
+
 }  // namespace session

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace session {
 
@@ -40,5 +41,11 @@ std::string DateTimeText();
 
 uint8_t KitUpCase(uint8_t c);
 uint8_t KitLowCase(uint8_t c);
+
+// The door's own text files of entries (Event.Dat, League.Dat): a line's fields apart by tabs,
+// and whether a field may stand in such a file: no control character (so a crafted field adds
+// no line or field of its own) and at most maxBytes.
+std::vector<std::string> TabFields(const std::string& line);
+bool CleanTabField(const std::string& field, std::size_t maxBytes);
 
 }  // namespace session
