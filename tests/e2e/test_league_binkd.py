@@ -6,8 +6,11 @@ local log-ins (the host's own caller's change reaching both members at their nex
 Lexigam.Ndx and GameFil.n agree byte for byte. Also the host's binkd killed while it takes
 a packet: the half-received file, under binkd's own temporary name in the very inbound the
 door reads, is never taken, and the packet sent again once binkd runs again is imported
-once. Skipped where binkd is not installed."""
+once. And a game whose bag is empty played to its end on a member, the end carried to the
+host and the host's result to both members only by binkd's polls: every board then holds the
+same completed game and names its winner once. Skipped where binkd is not installed."""
 
+import hashlib
 import os
 import shutil
 import signal
@@ -18,8 +21,9 @@ import threading
 import time
 import unittest
 
-from doorfiles import index_record
-from doorterm import CONFIG_NAME, DOOR_BINARY, DoorTerm, log_in, make_door_dir
+from doorfiles import game_file, index_record
+from doorterm import CONFIG_NAME, DOOR_BINARY, RIGHT, DoorTerm, log_in, make_door_dir
+from test_play import game_bytes, index_bytes
 
 BINKD = shutil.which("binkd") or next(
     (p for p in ("/usr/sbin/binkd", "/usr/local/sbin/binkd") if os.path.exists(p)), None)
@@ -135,8 +139,8 @@ class CuttingRelay:
             pass
 
 
-@unittest.skipUnless(BINKD, "binkd is not installed: the league over the real mailer is skipped")
-class LeagueOverBinkd(unittest.TestCase):
+class BinkdBoards(unittest.TestCase):
+    """The three boards with their binkd set up and the host's binkd listening."""
 
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="lexidoor-leaguebinkd-")
@@ -250,6 +254,10 @@ class LeagueOverBinkd(unittest.TestCase):
         for board in ("EAST", "WEST"):
             self.assertTrue(self.files(board) == self.files("HUB"), board + " differs from the host")
 
+
+@unittest.skipUnless(BINKD, "binkd is not installed: the league over the real mailer is skipped")
+class LeagueOverBinkd(BinkdBoards):
+
     def test_callers_of_three_boards_join_one_game_over_binkd(self):
         self.join("EAST", "ann lee")
         self.round("EAST")
@@ -337,6 +345,82 @@ class LeagueOverBinkd(unittest.TestCase):
         self.assertEqual(len(lines), 1, lines)
         self.assertIn(": accepted: game 1 sequence 1", lines[0])
         self.assertTrue(self.files("EAST") == self.files("HUB"), "EAST differs from the host")
+
+
+@unittest.skipUnless(BINKD, "binkd is not installed: the league over the real mailer is skipped")
+class LeagueEndOverBinkd(BinkdBoards):
+    """Game 1 of players of all three boards, its bag empty, stands confirmed on every board;
+    a member's caller plays out the last tiles and only binkd's polls carry the end."""
+
+    PLAYERS = [("Ann Lee@EAST", 0, "CAT"), ("Bo Chan@WEST", 0, "?"), ("Cy Dee@HUB", 0, "QZ")]
+
+    def setUp(self):
+        super().setUp()
+        index = index_bytes(1, [p[0] for p in self.PLAYERS], self.PLAYERS[0][0])
+        game = game_bytes(self.PLAYERS, "")
+        # The state every board agrees on: game 1's index record, its file, its removed points.
+        state = index[:226] + b"\x01" + game + b"\x00\x00"
+        confirmed = hashlib.sha256(state).hexdigest()
+        for door in self.doors.values():
+            for name, data in (("Lexigam.Ndx", index), ("GameFil.1", game),
+                               ("League.Dat", f"SERIAL\t0\r\nGAME\t1\t12\t{confirmed}\t{confirmed}\r\n".encode())):
+                with open(os.path.join(door, name), "wb") as f:
+                    f.write(data)
+
+    def winners(self, board):
+        path = os.path.join(self.doors[board], "Winners.Blt")
+        if not os.path.exists(path):
+            return []
+        with open(path, "rb") as f:
+            return f.read().split(b"\r\n")[6:]
+
+    def test_the_last_tiles_played_on_a_member_end_the_game_on_every_board_over_binkd(self):
+        with DoorTerm(["LOCAL"], cwd=self.doors["EAST"]) as door:
+            log_in(door, "ann lee")
+            door.send("P")
+            door.wait_for("Enter Game Number [1..9] (Q to Quit):")
+            door.send("1")
+            door.wait_for("min Remain) Your Command?")
+            door.settle()
+            door.send("P")
+            door.wait_for("Press [Enter] when Finished")
+            door.send(b"C" + RIGHT + b"A" + RIGHT + b"T\r")
+            door.wait_for("This game has been completed!")
+            door.send(" ")
+            door.wait_for("min Remain) Your Command?")
+            door.send("Q")
+            door.wait_for("Your Command?")
+            door.send("Q")
+            self.assertEqual(door.wait_exit(15), 1)
+        for board in BOARDS:
+            self.assertEqual(self.winners(board), [], board)
+
+        self.poll("EAST")
+        wait_for("the end in the host's inbound", lambda: self.packets_in("HUB"))
+        hub = self.league("HUB")
+        self.assertEqual(len(hub), 1, hub)
+        self.assertRegex(hub[0], r": accepted: .* of game 1 by Ann Lee@EAST$")
+        for board in ("EAST", "WEST"):
+            self.poll(board)
+            wait_for("the result in the inbound of " + board, lambda: self.packets_in(board))
+            lines = self.league(board)
+            self.assertEqual(len(lines), 1, lines)
+            self.assertRegex(lines[0], r": accepted: game 1 sequence 13$")
+
+        winner = [b"Ann Lee@EAST".ljust(31) + b"30", b""]
+        for board in BOARDS:
+            self.assertTrue(self.files(board) == self.files("HUB"), board + " differs from the host")
+            self.assertEqual(index_record(self.doors[board], 1)["completed"], 1, board)
+            self.assertEqual([(p["name"], p["score"]) for p in game_file(self.doors[board], 1)["players"][:3]],
+                             [("Ann Lee@EAST", 30), ("Bo Chan@WEST", 0), ("Cy Dee@HUB", -20)], board)
+            self.assertEqual(self.winners(board), winner, board)
+        # The mailer sent every packet the door handed it (WEST handed it none), and later
+        # runs name nobody twice.
+        for board in ("EAST", "HUB"):
+            self.assertEqual(os.listdir(os.path.join(self.doors[board], "League")), [], board)
+        for board in BOARDS:
+            self.assertEqual(self.league(board), [], board)
+            self.assertEqual(self.winners(board), winner, board)
 
 
 if __name__ == "__main__":
