@@ -149,19 +149,8 @@ void Save(const std::string& path, const std::string& bytes) {
 
 LeagueStateRecord ParseLeagueState(const std::string& text) {
   LeagueStateRecord record;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::vector<std::string> f = session::TabFields(line);
-    const auto clean = [](const std::string& field) {
-      return session::CleanTabField(field, MaxFieldBytes);
-    };
-    if (std::all_of(f.begin(), f.end(), clean)) ReadLine(f, record);
-  }
+  for (const std::vector<std::string>& f : session::ReadTabEntries(text, MaxFieldBytes))
+    ReadLine(f, record);
   return record;
 }
 

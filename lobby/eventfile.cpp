@@ -30,18 +30,7 @@ bool ReadNumber(const std::string& text, int low, int high, int& value) {
 
 EventFileRecord ParseEventFile(const std::string& text) {
   EventFileRecord record;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::vector<std::string> f = session::TabFields(line);
-    const auto clean = [](const std::string& field) {
-      return session::CleanTabField(field, MaxFieldBytes);
-    };
-    if (!std::all_of(f.begin(), f.end(), clean)) continue;
+  for (const std::vector<std::string>& f : session::ReadTabEntries(text, MaxFieldBytes)) {
     int game = 0;
     if (f[0] == "MISSED" && f.size() == 5 && ReadNumber(f[1], 1, 9, game)) {
       MissedTurnsRecord m;

@@ -3,6 +3,7 @@
 // the seconds-since-midnight clock and the date and time texts stored with each turn.
 #include "session/textutil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -233,22 +234,32 @@ std::string DateTimeText() {
   return DateText(year, month, day, 0) + "  " + TimeText();
 }
 
-std::vector<std::string> TabFields(const std::string& line) {
-  std::vector<std::string> fields;
+std::vector<std::vector<std::string>> ReadTabEntries(const std::string& text,
+                                                     std::size_t maxFieldBytes) {
+  std::vector<std::vector<std::string>> entries;
   std::size_t start = 0;
-  for (;;) {
-    const std::size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) return fields;
-    start = tab + 1;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> fields;
+    bool clean = true;
+    for (std::size_t at = 0;;) {
+      const std::size_t tab = line.find('\t', at);
+      std::string field = line.substr(at, tab == std::string::npos ? std::string::npos : tab - at);
+      clean = clean && field.size() <= maxFieldBytes &&
+              std::none_of(field.begin(), field.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 32 || c == 127;
+              });
+      fields.push_back(std::move(field));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    if (clean) entries.push_back(std::move(fields));
   }
-}
-
-bool CleanTabField(const std::string& field, std::size_t maxBytes) {
-  if (field.size() > maxBytes) return false;
-  for (char c : field)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) return false;
-  return true;
+  return entries;
 }
 
 }  // namespace session

@@ -42,10 +42,10 @@ std::string DateTimeText();
 uint8_t KitUpCase(uint8_t c);
 uint8_t KitLowCase(uint8_t c);
 
-// The door's own text files of entries (Event.Dat, League.Dat): a line's fields apart by tabs,
-// and whether a field may stand in such a file: no control character (so a crafted field adds
-// no line or field of its own) and at most maxBytes.
-std::vector<std::string> TabFields(const std::string& line);
-bool CleanTabField(const std::string& field, std::size_t maxBytes);
+// The door's own text files of entries (Event.Dat, League.Dat): a line an entry (CR LF or LF),
+// its fields apart by tabs. A line with a field holding a control character or longer than
+// maxFieldBytes is dropped, so a crafted field adds no line or field of its own.
+std::vector<std::vector<std::string>> ReadTabEntries(const std::string& text,
+                                                     std::size_t maxFieldBytes);
 
 }  // namespace session
