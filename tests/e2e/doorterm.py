@@ -400,6 +400,17 @@ def to_menu(term):
     term.wait_for("Your Command?")
 
 
+def open_move_editor_on_game_one(term):
+    """From the main menu to the move editor of game 1: P, the game, and P again."""
+    term.send("P")
+    term.wait_for("Enter Game Number [1..9] (Q to Quit):")
+    term.send("1")
+    term.wait_for("min Remain) Your Command?")
+    term.settle()
+    term.send("P")
+    term.wait_for("Press [Enter] when Finished")
+
+
 def join_game_one(term, name, starts):
     """A local log-in under the name that joins game 1 voting to start it; starts: the vote
     starts the game (its two screens are answered). Ends with the main menu drawn."""

@@ -6,20 +6,17 @@ one binkd reads. Skipped where binkd is not installed."""
 
 import os
 import shutil
-import signal
-import socket
 import subprocess
 import tempfile
-import time
 import unittest
+
+from mailer import BINKD, DEADLINE, free_port, listening, start_binkd, wait_for
 
 BUILD_DIR = os.environ.get(
     "LEXIDOOR_BUILD",
     os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
                  "build"))
 UNIT_TESTS = os.path.join(BUILD_DIR, "unit_tests")
-BINKD = shutil.which("binkd") or next(
-    (p for p in ("/usr/sbin/binkd", "/usr/local/sbin/binkd") if os.path.exists(p)), None)
 
 SENDER = "21:3/100"
 # The receiving board answers for three addresses, so one session carries a packet to a node
@@ -28,22 +25,6 @@ SENDER = "21:3/100"
 RECEIVER = [("21:3/110", "crash", "outbound/0003006e.clo"),
             ("2:5020/1042", "normal", "outbound.002/139c0412.flo"),
             ("21:4/7.2", "normal", "outbound/00040007.pnt/00000002.flo")]
-DEADLINE = 60
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_for(what, check, deadline=DEADLINE):
-    end = time.monotonic() + deadline
-    while time.monotonic() < end:
-        if check():
-            return
-        time.sleep(0.05)
-    raise AssertionError("timed out waiting for " + what)
 
 
 @unittest.skipUnless(BINKD, "binkd is not installed: the test with the real mailer is skipped")
@@ -89,26 +70,8 @@ class BinkdCarriesPackets(unittest.TestCase):
         return path
 
     def start(self, args):
-        process = subprocess.Popen([BINKD, *args], stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, start_new_session=True)
+        return start_binkd(self, args)
 
-        def stop():
-            if process.poll() is None:
-                os.killpg(process.pid, signal.SIGTERM)
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    os.killpg(process.pid, signal.SIGKILL)
-                    process.wait(timeout=10)
-        self.addCleanup(stop)
-        return process
-
-    def listening(self, port):
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=1):
-                return True
-        except OSError:
-            return False
 
     def hand_over(self):
         """Packets for the three addresses, handed over by the door's own code."""
@@ -141,7 +104,7 @@ class BinkdCarriesPackets(unittest.TestCase):
         b_cfg = self.config("b", [r[0] for r in RECEIVER], [(SENDER, self.ports["a"])])
         a_cfg = self.config("a", [SENDER], [(r[0], self.ports["b"]) for r in RECEIVER])
         self.start(["-s", b_cfg])
-        wait_for("the receiving binkd to listen", lambda: self.listening(self.ports["b"]))
+        wait_for("the receiving binkd to listen", lambda: listening(self.ports["b"]))
         poll = self.start(["-p", "-P", RECEIVER[1][0] + "@leaguenet", a_cfg])
         try:
             poll.wait(timeout=DEADLINE)

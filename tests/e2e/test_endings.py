@@ -11,7 +11,7 @@ import tempfile
 import unittest
 
 from doorfiles import game_file, index_record
-from doorterm import RIGHT, DoorTerm, log_in, make_door_dir
+from doorterm import RIGHT, DoorTerm, log_in, make_door_dir, open_move_editor_on_game_one
 from test_play import game_bytes, index_bytes
 
 
@@ -39,13 +39,7 @@ class EndingsDoorTest(unittest.TestCase):
             ("Ann Lee", 0, "CAT"), ("Bo Chan", 0, "?"), ("Cy Dunn", 0, "QZ")])
         with DoorTerm(["LOCAL"], cwd=door_dir) as door:
             log_in(door, "ann lee")
-            door.send("P")
-            door.wait_for("Enter Game Number [1..9] (Q to Quit):")
-            door.send("1")
-            door.wait_for("min Remain) Your Command?")
-            door.settle()
-            door.send("P")
-            door.wait_for("Press [Enter] when Finished")
+            open_move_editor_on_game_one(door)
             door.send(b"C" + RIGHT + b"A" + RIGHT + b"T\r")
             # The mover is told of the end at once, the final scores on the board.
             door.wait_for("This game has been completed!")

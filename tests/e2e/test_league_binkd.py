@@ -18,40 +18,15 @@ import socket
 import subprocess
 import tempfile
 import threading
-import time
 import unittest
 
 from doorfiles import game_file, index_record
-from doorterm import CONFIG_NAME, DOOR_BINARY, RIGHT, DoorTerm, log_in, make_door_dir
+from doorterm import (CONFIG_NAME, DOOR_BINARY, RIGHT, DoorTerm, log_in, make_door_dir,
+                      open_move_editor_on_game_one)
+from mailer import BINKD, DEADLINE, free_port, listening, start_binkd, wait_for
 from test_play import game_bytes, index_bytes
 
-BINKD = shutil.which("binkd") or next(
-    (p for p in ("/usr/sbin/binkd", "/usr/local/sbin/binkd") if os.path.exists(p)), None)
 BOARDS = {"HUB": "21:3/100", "EAST": "21:3/110", "WEST": "21:4/7"}
-DEADLINE = 60
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def listening(port):
-    try:
-        with socket.create_connection(("127.0.0.1", port), timeout=1):
-            return True
-    except OSError:
-        return False
-
-
-def wait_for(what, check, deadline=DEADLINE):
-    end = time.monotonic() + deadline
-    while time.monotonic() < end:
-        if check():
-            return
-        time.sleep(0.05)
-    raise AssertionError("timed out waiting for " + what)
 
 
 class CuttingRelay:
@@ -184,19 +159,7 @@ class BinkdBoards(unittest.TestCase):
         return path
 
     def start(self, args):
-        process = subprocess.Popen([BINKD, *args], stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, start_new_session=True)
-
-        def stop():
-            if process.poll() is None:
-                os.killpg(process.pid, signal.SIGTERM)
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    os.killpg(process.pid, signal.SIGKILL)
-                    process.wait(timeout=10)
-        self.addCleanup(stop)
-        return process
+        return start_binkd(self, args)
 
     def poll(self, member):
         """The member's mailer calls the host once: its changes go, the host's results come."""
@@ -377,13 +340,7 @@ class LeagueEndOverBinkd(BinkdBoards):
     def test_the_last_tiles_played_on_a_member_end_the_game_on_every_board_over_binkd(self):
         with DoorTerm(["LOCAL"], cwd=self.doors["EAST"]) as door:
             log_in(door, "ann lee")
-            door.send("P")
-            door.wait_for("Enter Game Number [1..9] (Q to Quit):")
-            door.send("1")
-            door.wait_for("min Remain) Your Command?")
-            door.settle()
-            door.send("P")
-            door.wait_for("Press [Enter] when Finished")
+            open_move_editor_on_game_one(door)
             door.send(b"C" + RIGHT + b"A" + RIGHT + b"T\r")
             door.wait_for("This game has been completed!")
             door.send(" ")

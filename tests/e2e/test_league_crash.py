@@ -20,6 +20,17 @@ from test_crash import STRACE, SYSCALLS, TEMPORARY
 DEADLINE = 60
 
 
+def syscall_counts(log):
+    """How often each of SYSCALLS was made in an strace log: the steps a kill may land on."""
+    counts = {}
+    with open(log) as f:
+        for line in f:
+            m = re.match(r"(?:\d+\s+)?(\w+)\(", line)
+            if m and m.group(1) in SYSCALLS:
+                counts[m.group(1)] = counts.get(m.group(1), 0) + 1
+    return counts
+
+
 @unittest.skipUnless(STRACE, "strace is not installed or may not trace here")
 class LeagueImportKilled(unittest.TestCase):
 
@@ -79,12 +90,7 @@ class LeagueImportKilled(unittest.TestCase):
         self.assertEqual(expected[2], [])
         self.assertEqual(len(expected[3]), 1)
         self.assertRegex(expected[3][0], r"^GAME\t1\t1\t")
-        counts = {}
-        with open(log) as f:
-            for line in f:
-                m = re.match(r"(?:\d+\s+)?(\w+)\(", line)
-                if m and m.group(1) in SYSCALLS:
-                    counts[m.group(1)] = counts.get(m.group(1), 0) + 1
+        counts = syscall_counts(log)
         self.assertGreater(sum(counts.values()), 5)
         for name, total in sorted(counts.items()):
             for n in range(1, total + 1):
@@ -127,12 +133,7 @@ class LeagueImportKilled(unittest.TestCase):
 
         expected = outcome()
         self.assertEqual(expected[2], ["GAME\t1", "SERIAL"], "confirmed, nothing pending")
-        counts = {}
-        with open(log) as f:
-            for line in f:
-                m = re.match(r"(?:\d+\s+)?(\w+)\(", line)
-                if m and m.group(1) in SYSCALLS:
-                    counts[m.group(1)] = counts.get(m.group(1), 0) + 1
+        counts = syscall_counts(log)
         self.assertGreater(sum(counts.values()), 3)
         for name, total in sorted(counts.items()):
             for n in range(1, total + 1):

@@ -13,7 +13,7 @@ import tempfile
 import unittest
 
 from doorfiles import game_file, index_record
-from doorterm import RIGHT, DoorTerm, log_in
+from doorterm import RIGHT, DoorTerm, log_in, open_move_editor_on_game_one
 from leagueboards import BOARDS, League
 from test_play import game_bytes, index_bytes
 
@@ -52,13 +52,7 @@ class LeagueEndTest(unittest.TestCase):
     def test_the_last_tiles_played_on_a_member_end_the_game_on_every_board(self):
         with DoorTerm(["LOCAL"], cwd=self.league.doors["EAST"]) as door:
             log_in(door, "ann lee")
-            door.send("P")
-            door.wait_for("Enter Game Number [1..9] (Q to Quit):")
-            door.send("1")
-            door.wait_for("min Remain) Your Command?")
-            door.settle()
-            door.send("P")
-            door.wait_for("Press [Enter] when Finished")
+            open_move_editor_on_game_one(door)
             door.send(b"C" + RIGHT + b"A" + RIGHT + b"T\r")
             door.wait_for("This game has been completed!")
             self.assertEqual(door.row(22),
