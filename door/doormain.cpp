@@ -92,8 +92,6 @@ void PermitDoorFiles() {
   platform::PermitJournalTarget(DoorConfig.AsciiBulletinPath);
 }
 
-// The nightly event: no caller, no screen; its lines go to standard output. A wrong command
-// line ends with 2, so that a cron job's mail tells the sysop.
 // The games are the files beside the configuration file, wherever cron started the run: false
 // (the problem told on standard error) when there is none to work beside.
 bool EnterDoorDirectory(const CommandLineRecord& commandLine, const char* option,
@@ -122,6 +120,8 @@ bool EnterDoorDirectory(const CommandLineRecord& commandLine, const char* option
   return true;
 }
 
+// The nightly event: no caller, no screen; its lines go to standard output. A wrong command
+// line ends with 2, so that a cron job's mail tells the sysop.
 int RunEvent(const CommandLineRecord& commandLine) {
   std::string config;
   if (!EnterDoorDirectory(commandLine, "--event", config)) return 2;
