@@ -444,8 +444,12 @@ void IdleWait(int maxMilliseconds) {
   const bool deviceLine = FlushAndReadModems();
   ServiceUarts();
 
+  // KeyPressed empties the signals' wake-up: a SIGHUP that came in since the look above is
+  // taken now, or the wait below would sleep through the hang-up until its time-out.
+  const bool keyWaiting = KeyPressed();
+  TakeHangups();
   WaitSet set = WatchedDescriptors();
-  int timeout = KeyPressed() ? 0 : std::max(maxMilliseconds, 0);
+  int timeout = keyWaiting ? 0 : std::max(maxMilliseconds, 0);
   if (deviceLine) timeout = std::min(timeout, DeviceModemPollMs);
   // A write that found the caller gone (a reset after a hang-up during a save) took the line
   // out of the set above: the rest must not be slept on for the whole time-out.

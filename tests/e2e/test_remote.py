@@ -262,6 +262,21 @@ class RemoteCall(unittest.TestCase):
         local.signal(signal.SIGHUP)
         self.assert_carrier_lost(local)
 
+    @unittest.skipUnless(STRACE, "strace is not installed or may not trace here")
+    def test_a_hangup_signal_while_the_screen_goes_out_ends_the_call_at_once(self):
+        # The SIGHUP comes as the opening screen is written to the caller, just before the
+        # key wait sleeps: it must end the call now, not at the wait's time-out (30 s).
+        port = free_port()
+        local = DoorTerm(["-f", "-qq", "-o", os.devnull, "-e", "trace=sendto",
+                          "-e", "inject=sendto:signal=SIGHUP:when=1", DOOR_BINARY, self.cfg],
+                         cwd=self.door, program=STRACE,
+                         env={"LEXIDOOR_COM1": f"listen:127.0.0.1:{port}"})
+        local.start()
+        self.addCleanup(local.close)
+        caller = RemoteCaller.connect(port)
+        self.addCleanup(caller.hang_up)
+        self.assert_carrier_lost(local)
+
     def test_sysop_chats_with_the_caller(self):
         local, caller = self.listen_and_call()
         to_menu(caller)
