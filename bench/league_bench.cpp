@@ -92,36 +92,36 @@ void FourPlayerGame(int turn) {
   const std::string words[] = {"QUARTZ", "GLOVES", "WHISK", "BANJO", "FLYER", "MIGHT"};
   for (int w = 0; w < 6; ++w)
     for (std::size_t i = 0; i < words[w].size(); ++i) {
-      store::BoardSquare& square = store::Board[2 + 2 * w][3 + static_cast<int>(i)];
+      store::BoardSquare& square = store::CurrentGame.Board[2 + 2 * w][3 + static_cast<int>(i)];
       square.Letter = std::string(1, words[w][i]);
       square.LetterFactor = 1;  // a covered square's premiums are used up
       square.DoubleWord = square.TripleWord = false;
       take(words[w][i]);
     }
-  store::PlayerCount = 4;
+  store::CurrentGame.PlayerCount = 4;
   for (int p = 1; p <= 4; ++p) {
     record.PlayerNames[p] = names[p - 1];
     record.LastPlayed[p] = "12/24/26 10:00 AM";
-    store::Players[p].Name = names[p - 1];
-    store::Players[p].Score = static_cast<int16_t>(20 * p + turn);
+    store::CurrentGame.Players[p].Name = names[p - 1];
+    store::CurrentGame.Players[p].Score = static_cast<int16_t>(20 * p + turn);
     for (int s = 1; s <= store::RackSize; ++s) {
-      store::Players[p].Rack[s] = pool.substr(0, 1);
+      store::CurrentGame.Players[p].Rack[s] = pool.substr(0, 1);
       pool.erase(0, 1);
     }
   }
-  store::Bag = pool;
+  store::CurrentGame.Bag = pool;
   record.Started = true;
   record.CurrentPlayer = names[turn % 4];
   for (int h = 1; h <= 6; ++h) {
-    store::History[h].PlayNo = static_cast<uint8_t>(h);
-    store::History[h].Word = words[h - 1];
-    store::History[h].Points = 12;
-    store::History[h].PlayerName = names[(h - 1) % 4];
-    store::History[h].KeyRow = store::History[h].KeyEndRow = static_cast<uint8_t>(2 * h);
+    store::CurrentGame.History[h].PlayNo = static_cast<uint8_t>(h);
+    store::CurrentGame.History[h].Word = words[h - 1];
+    store::CurrentGame.History[h].Points = 12;
+    store::CurrentGame.History[h].PlayerName = names[(h - 1) % 4];
+    store::CurrentGame.History[h].KeyRow = store::CurrentGame.History[h].KeyEndRow = static_cast<uint8_t>(2 * h);
     // The square after the word's last letter, as the play's scan left it.
-    store::History[h].KeyCol = store::History[h].KeyEndCol = static_cast<uint8_t>(3 + words[h - 1].size());
+    store::CurrentGame.History[h].KeyCol = store::CurrentGame.History[h].KeyEndCol = static_cast<uint8_t>(3 + words[h - 1].size());
   }
-  store::PlayNumber = 7;
+  store::CurrentGame.PlayNumber = 7;
 }
 
 void Change(int turn) {
@@ -166,8 +166,8 @@ void BytesPerJoin(benchmark::State& state) {
     store::GameIndex[game] = store::EmptyGameIndexRecord(game);
     const std::string name = "Joiner " + std::to_string(++joins) + "@B1";
     store::GameIndex[game].PlayerNames[1] = name;
-    store::Players[1].Name = name;
-    store::PlayerCount = 1;
+    store::CurrentGame.Players[1].Name = name;
+    store::CurrentGame.PlayerCount = 1;
     store::SaveGameIndex();
     store::SaveGame(game);
     platform::UnlockDoorFiles();

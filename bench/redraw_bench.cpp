@@ -35,18 +35,18 @@ void LayMidGame() {
   for (int r = 1; r <= store::BoardSize; ++r)
     for (int c = 1; c <= store::BoardSize; ++c)
       if (char letter = MidGameBoard[r - 1][c - 1]; letter != '.')
-        store::Board[r][c].Letter = std::string(1, letter);
-  store::Board[8][8].LetterFactor = 0;  // one blank on the board
+        store::CurrentGame.Board[r][c].Letter = std::string(1, letter);
+  store::CurrentGame.Board[8][8].LetterFactor = 0;  // one blank on the board
   store::GameIndex[1] = store::EmptyGameIndexRecord(1);
   store::GameIndex[1].PlayerNames[1] = "Ann Lee";
   store::GameIndex[1].PlayerNames[2] = "Bob Ray";
   store::GameIndex[1].CurrentPlayer = "Ann Lee";
-  store::PlayerCount = 2;
-  store::Players[1].Score = 187;
-  store::Players[2].Score = 164;
+  store::CurrentGame.PlayerCount = 2;
+  store::CurrentGame.Players[1].Score = 187;
+  store::CurrentGame.Players[2].Score = 164;
   const std::string rack = "AEINRT?";
-  for (int s = 1; s <= store::RackSize; ++s) store::Players[1].Rack[s] = rack.substr(s - 1, 1);
-  store::Bag = "";  // 95 tiles down and two racks: the bag is spent
+  for (int s = 1; s <= store::RackSize; ++s) store::CurrentGame.Players[1].Rack[s] = rack.substr(s - 1, 1);
+  store::CurrentGame.Bag = "";  // 95 tiles down and two racks: the bag is spent
 }
 
 // What ShowBoardScreen and DrawGameState send to the caller.

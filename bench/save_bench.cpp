@@ -30,9 +30,9 @@ class SaveDirectory {
     store::NewGameState();
     store::CreateGameIndex();
     store::LoadGameIndex();
-    store::PlayerCount = 2;
-    store::Players[1].Name = "Ann Smith";
-    store::Players[2].Name = "Bob Jones";
+    store::CurrentGame.PlayerCount = 2;
+    store::CurrentGame.Players[1].Name = "Ann Smith";
+    store::CurrentGame.Players[2].Name = "Bob Jones";
     store::GameIndex[1].PlayerNames[1] = "Ann Smith";
     store::GameIndex[1].PlayerNames[2] = "Bob Jones";
     store::GameIndex[1].CurrentPlayer = "Ann Smith";

@@ -78,29 +78,29 @@ void NewCall(bool colour, bool whole, bool catOnBoard = false, const std::string
   game.Started = true;
   game.VoteStart[1] = game.VoteStart[2] = true;
   game.CurrentPlayer = "Ann Lee";
-  store::Players[1].Name = "Ann Lee";
-  store::Players[2].Name = "Bob Ray";
-  store::Players[1].Score = 0;
-  store::PlayerCount = 2;
+  store::CurrentGame.Players[1].Name = "Ann Lee";
+  store::CurrentGame.Players[2].Name = "Bob Ray";
+  store::CurrentGame.Players[1].Score = 0;
+  store::CurrentGame.PlayerCount = 2;
   if (catOnBoard) {
     for (int c = 7; c <= 9; ++c) {
-      store::BoardSquare& square = store::Board[8][c];
+      store::BoardSquare& square = store::CurrentGame.Board[8][c];
       square.Letter = std::string(1, "CAT"[c - 7]);
       square.LetterFactor = 1;
       square.DoubleWord = false;
       square.TripleWord = false;
     }
-    store::Players[2].Score = 10;
+    store::CurrentGame.Players[2].Score = 10;
   }
   for (int slot = 1; slot <= store::RackSize; ++slot) {
-    store::Players[1].Rack[slot] = rack.substr(slot - 1, 1);
-    store::Players[2].Rack[slot] = "E";
+    store::CurrentGame.Players[1].Rack[slot] = rack.substr(slot - 1, 1);
+    store::CurrentGame.Players[2].Rack[slot] = "E";
   }
   // The bag holds the rest of the set: a game file that does not hold all 100 tiles is refused.
-  store::Bag = store::TileDistribution;
+  store::CurrentGame.Bag = store::TileDistribution;
   for (int p = 1; p <= 2; ++p)
     for (int slot = 1; slot <= store::RackSize; ++slot)
-      store::Bag.erase(store::Bag.find(store::Players[p].Rack[slot]), 1);
+      store::CurrentGame.Bag.erase(store::CurrentGame.Bag.find(store::CurrentGame.Players[p].Rack[slot]), 1);
   store::SaveGame(1);
   platform::testing::TakeLineOutput(Port);
 }
@@ -247,7 +247,7 @@ void BM_DifferenceRedrawCpu(benchmark::State& state) {
   play::DrawGameState(1, 1);
   std::size_t bytes = 0;
   for (auto _ : state) {
-    store::Players[1].Score = static_cast<int16_t>(store::Players[1].Score == 10 ? 11 : 10);
+    store::CurrentGame.Players[1].Score = static_cast<int16_t>(store::CurrentGame.Players[1].Score == 10 ? 11 : 10);
     session::BeginScreenUpdate();
     play::ShowBoardScreen();
     play::DrawGameState(1, 1);

@@ -31,15 +31,15 @@ void LayBoard(bool withLastPlay) {
     for (int c = 1; c <= store::BoardSize; ++c)
       if (char letter = MidGameBoard[r - 1][c - 1]; letter != '.') {
         // Earlier plays have used up the premiums under their tiles.
-        store::BoardSquare& square = store::Board[r][c];
+        store::BoardSquare& square = store::CurrentGame.Board[r][c];
         square.Letter = std::string(1, letter);
         square.LetterFactor = 1;
         square.DoubleWord = false;
         square.TripleWord = false;
       }
   if (withLastPlay) {
-    store::Board[13][2].PlacedBy = 1;
-    store::Board[15][2].PlacedBy = 1;
+    store::CurrentGame.Board[13][2].PlacedBy = 1;
+    store::CurrentGame.Board[15][2].PlacedBy = 1;
   }
 }
 
@@ -48,11 +48,11 @@ void Validate(benchmark::State& state, bool withLastPlay, int expectedPoints) {
   for (auto _ : state) {
     play::ValidateBoard();
     // Forget the entries this call wrote, so every call records into the same free entry.
-    for (int i = 1; i <= store::HistorySize; ++i) store::History[i].Word.clear();
-    benchmark::DoNotOptimize(store::PointsTally);
+    for (int i = 1; i <= store::HistorySize; ++i) store::CurrentGame.History[i].Word.clear();
+    benchmark::DoNotOptimize(store::CurrentGame.PointsTally);
   }
-  if (play::PlayRejected || store::PointsTally != expectedPoints)
-    state.SkipWithError(("the board was refused or scored " + std::to_string(store::PointsTally) +
+  if (play::PlayRejected || store::CurrentGame.PointsTally != expectedPoints)
+    state.SkipWithError(("the board was refused or scored " + std::to_string(store::CurrentGame.PointsTally) +
                          " (is the dictionary built?)").c_str());
 }
 

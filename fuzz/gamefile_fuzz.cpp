@@ -56,7 +56,7 @@ void SetUpCall(bool completed) {
 // that the word premiums are applied as for a play.
 void ScoreRun(const std::string& word, int firstRow, int firstColumn, int endRow, int endColumn) {
   if (word.size() < 2) return;
-  store::BoardSquare& first = store::Board[firstRow][firstColumn];
+  store::BoardSquare& first = store::CurrentGame.Board[firstRow][firstColumn];
   const int16_t mark = first.PlacedBy;
   first.PlacedBy = 1;
   platform::testing::QueueKeys(" ");  // the key for the word's refusal
@@ -75,10 +75,10 @@ void ScoreEveryRun() {
       int start = 0;
       for (int i = 1; i <= store::BoardSize + 1; ++i) {
         const int r = down ? i : line, c = down ? line : i;
-        const bool tile = i <= store::BoardSize && !store::Board[r][c].Letter.empty();
+        const bool tile = i <= store::BoardSize && !store::CurrentGame.Board[r][c].Letter.empty();
         if (tile) {
           if (word.empty()) start = i;
-          word += store::Board[r][c].Letter;
+          word += store::CurrentGame.Board[r][c].Letter;
           continue;
         }
         const int end = i <= store::BoardSize ? i : store::BoardSize;

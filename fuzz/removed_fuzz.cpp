@@ -47,9 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   platform::testing::Reset();
   store::NewGameState();
-  store::PlayerCount = 1;
-  store::Players[1].Name = "Ann Lee";
-  store::Players[1].Score = points;
+  store::CurrentGame.PlayerCount = 1;
+  store::CurrentGame.Players[1].Name = "Ann Lee";
+  store::CurrentGame.Players[1].Score = points;
 
   if (!fuzzing::Refusable([&] { lobby::AddRemovedScore(game, "Ann Lee"); })) {
     if (file.size() >= lobby::RemovedRecordSize) std::abort();  // a whole record can be added to

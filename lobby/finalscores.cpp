@@ -94,13 +94,13 @@ std::string BulletinRow(int game) {
 void ApplyFinalScores(int outSeat) {
   // Who went out is known only to the play that ended the game: a rack worth 0 points may
   // still hold blanks, and a player who holds them has not gone out.
-  const int out = outSeat >= 1 && outSeat <= store::PlayerCount ? outSeat : NobodyOut;
-  for (int i = 1; i <= store::PlayerCount; ++i) {
+  const int out = outSeat >= 1 && outSeat <= store::CurrentGame.PlayerCount ? outSeat : NobodyOut;
+  for (int i = 1; i <= store::CurrentGame.PlayerCount; ++i) {
     if (i == out) continue;
-    const int rest = RackRest(store::Players[i]);
-    store::Players[i].Score = static_cast<int16_t>(store::Players[i].Score - rest);
+    const int rest = RackRest(store::CurrentGame.Players[i]);
+    store::CurrentGame.Players[i].Score = static_cast<int16_t>(store::CurrentGame.Players[i].Score - rest);
     if (out != NobodyOut) {
-      store::Players[out].Score = static_cast<int16_t>(store::Players[out].Score + rest);
+      store::CurrentGame.Players[out].Score = static_cast<int16_t>(store::CurrentGame.Players[out].Score + rest);
     }
   }
   store::GameCompleted = true;
@@ -110,15 +110,15 @@ void ApplyFinalScores(int outSeat) {
 int WinningSeat() {
   // Seat 1 stands until a later seat scores strictly more: a tie goes to the earlier seat.
   int winner = 1;
-  for (int i = 2; i <= store::PlayerCount; ++i) {
-    if (store::Players[i].Score > store::Players[winner].Score) winner = i;
+  for (int i = 2; i <= store::CurrentGame.PlayerCount; ++i) {
+    if (store::CurrentGame.Players[i].Score > store::CurrentGame.Players[winner].Score) winner = i;
   }
   return winner;
 }
 
 std::string WinnerText(int game) {
-  if (store::PlayerCount < 1 || !store::GameIndex[game].Started) return "";
-  const store::GamePlayer& winner = store::Players[WinningSeat()];
+  if (store::CurrentGame.PlayerCount < 1 || !store::GameIndex[game].Started) return "";
+  const store::GamePlayer& winner = store::CurrentGame.Players[WinningSeat()];
   const bool one = winner.Score == 1 || winner.Score == -1;
   return winner.Name + " won with " + std::to_string(winner.Score) + (one ? " point." : " points.");
 }
@@ -127,12 +127,12 @@ bool WinnersFromHostOnly = false;
 
 void RecordHighScorer() {
   if (WinnersFromHostOnly) return;
-  if (store::PlayerCount < 1) return;  // nobody left to name
+  if (store::CurrentGame.PlayerCount < 1) return;  // nobody left to name
   const int winner = WinningSeat();
-  const std::string& name = store::Players[winner].Name;
+  const std::string& name = store::CurrentGame.Players[winner].Name;
   std::string line = name;
   if (name.size() <= 30) line += std::string(31 - name.size(), ' ');
-  line += std::to_string(store::Players[winner].Score) + CrLf;
+  line += std::to_string(store::CurrentGame.Players[winner].Score) + CrLf;
 
   // The whole file is replaced with the line added, so the line lands with the game's save.
   std::string text;
@@ -178,7 +178,7 @@ void SysopFinalScore() {
 
 void FinishConcededGame(char gameDigit) {
   const int game = gameDigit - '0';
-  if (game < 1 || game > store::GameCount || store::PlayerCount >= 2) return;
+  if (game < 1 || game > store::GameCount || store::CurrentGame.PlayerCount >= 2) return;
   // A completed game had its racks settled and its winner recorded when it ended; a later
   // concession only gives up the seat.
   if (store::GameCompleted || store::GameIndex[game].Completed) return;

@@ -28,7 +28,7 @@ void Refuse(const std::string& message) {
 // The first empty player entry of the loaded game, 0 when there is none.
 int FreeGameSeat() {
   for (int i = 1; i <= store::MaxPlayers; ++i) {
-    if (store::Players[i].Name.empty()) return i;
+    if (store::CurrentGame.Players[i].Name.empty()) return i;
   }
   return 0;
 }
@@ -43,7 +43,7 @@ void ShowVoteScreen(char digit) {
   OutLine("Current Players:");
   OutLine(std::string(49, '-'));
   Out(Reset);
-  for (int p = 1; p <= store::PlayerCount - 1; ++p) {
+  for (int p = 1; p <= store::CurrentGame.PlayerCount - 1; ++p) {
     Colour(Green);
     Out(game.PlayerNames[p]);
     Colour(Cyan);
@@ -111,8 +111,8 @@ const char* JoinRefusal(const std::string& name, int& seat, int& entry) {
 
 void Seat(const std::string& name, int seat, int entry) {
   store::GameIndex[store::SelectedGame].PlayerNames[seat] = name;
-  store::Players[entry].Name = name;
-  ++store::PlayerCount;
+  store::CurrentGame.Players[entry].Name = name;
+  ++store::CurrentGame.PlayerCount;
 }
 
 // The caller's seat in the game's index record as it is in memory, 0 when there is none.

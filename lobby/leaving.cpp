@@ -95,7 +95,7 @@ bool Concede(char gameDigit) {
   store::SelectedGame = static_cast<int16_t>(gameDigit - '0');
   VacateSeat(name);
   store::AddHistoryCode('^', session::DoorSession.UserName);
-  ++store::PlayNumber;
+  ++store::CurrentGame.PlayNumber;
   store::SaveGame(store::SelectedGame);
   session::DoorSession.GamesChanged = true;
   // The last player left wins in the same step, so no other line ever sees the game with one
@@ -189,9 +189,9 @@ void KillGame(int game) {
 void AddRemovedScore(int game, const std::string& name) {
   RemovedScores scores;
   ReadRemovedFile(scores);  // a missing file starts from nine zeros and is created below
-  for (int i = 1; i <= store::PlayerCount; ++i) {
-    if (store::Players[i].Name == name) {
-      scores[game] = static_cast<int16_t>(scores[game] + store::Players[i].Score);
+  for (int i = 1; i <= store::CurrentGame.PlayerCount; ++i) {
+    if (store::CurrentGame.Players[i].Name == name) {
+      scores[game] = static_cast<int16_t>(scores[game] + store::CurrentGame.Players[i].Score);
     }
   }
   WriteRemovedFile(scores);
@@ -214,27 +214,27 @@ bool DeleteGameFile(int game) {
 }
 
 void ReleaseEmptyGame(int game) {
-  if (store::PlayerCount != 0 || !store::IsEmptySlot(game)) return;
+  if (store::CurrentGame.PlayerCount != 0 || !store::IsEmptySlot(game)) return;
   DeleteGameFile(game);
   store::ClearGameIndexRecord(game);
 }
 
 void RemoveGamePlayer(const std::string& name) {
   int k = 0;
-  for (int i = 1; i <= store::PlayerCount && k == 0; ++i) {
-    if (store::Players[i].Name == name) k = i;
+  for (int i = 1; i <= store::CurrentGame.PlayerCount && k == 0; ++i) {
+    if (store::CurrentGame.Players[i].Name == name) k = i;
   }
   if (k == 0) return;  // not seated in the game file: nothing to take out
   // Carried to the end seat by seat, so the players behind keep their order of play.
-  for (int i = k; i < store::PlayerCount; ++i) std::swap(store::Players[i], store::Players[i + 1]);
-  store::GamePlayer& leaver = store::Players[store::PlayerCount];
+  for (int i = k; i < store::CurrentGame.PlayerCount; ++i) std::swap(store::CurrentGame.Players[i], store::CurrentGame.Players[i + 1]);
+  store::GamePlayer& leaver = store::CurrentGame.Players[store::CurrentGame.PlayerCount];
   for (int s = 1; s <= store::RackSize; ++s) {
-    store::Bag += leaver.Rack[s];
+    store::CurrentGame.Bag += leaver.Rack[s];
     leaver.Rack[s].clear();
   }
   leaver.Name.clear();
   leaver.Score = 0;
-  --store::PlayerCount;
+  --store::CurrentGame.PlayerCount;
 }
 
 void RemoveIndexPlayer(int game, const std::string& name) {

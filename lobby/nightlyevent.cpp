@@ -152,10 +152,10 @@ void PassTurn(int game, int seat, const std::string& name) {
   record.Passed[seat] = false;
   record.LastPlayed[seat] = session::CutText(session::DateTimeText(), LastPlayedWidth);
   for (int r = 1; r <= store::BoardSize; ++r)
-    for (int c = 1; c <= store::BoardSize; ++c) store::Board[r][c].PlacedBy = 0;
-  store::DrawTiles(store::Players[seat]);
+    for (int c = 1; c <= store::BoardSize; ++c) store::CurrentGame.Board[r][c].PlacedBy = 0;
+  store::DrawTiles(store::CurrentGame.Players[seat]);
   store::AdvanceCurrentPlayer(name);
-  ++store::PlayNumber;
+  ++store::CurrentGame.PlayNumber;
   store::SaveGame(game);
 }
 
@@ -178,7 +178,7 @@ void StalledTurn(RunRecord& run, EventFileRecord& memory, int game) {
   }
   const std::string name = record.CurrentPlayer;  // a copy: the pass moves the turn on
   if (began < 0) {
-    began = FirstSeen(run, memory, game, 'T', std::to_string(store::PlayNumber) + " " + name);
+    began = FirstSeen(run, memory, game, 'T', std::to_string(store::CurrentGame.PlayNumber) + " " + name);
   } else {
     ForgetSeen(memory, game, 'T');
   }

@@ -23,7 +23,7 @@ std::string PickedTiles[store::MaxPlayers + 1];
 
 bool VotesAllowStart(int game) {
   const bool* v = store::GameIndex[game].VoteStart;
-  switch (store::PlayerCount) {
+  switch (store::CurrentGame.PlayerCount) {
     case 2: return v[1] && v[2];
     case 3: return (v[1] ? 1 : 0) + (v[2] ? 1 : 0) + (v[3] ? 1 : 0) >= 2;
     case 4: return true;  // a full game always starts
@@ -32,7 +32,7 @@ bool VotesAllowStart(int game) {
 }
 
 bool BeginGame(int game) {
-  if (store::PlayerCount < 2) return false;
+  if (store::CurrentGame.PlayerCount < 2) return false;
   store::GameIndex[game].Started = true;
   DrawPlayOrder(game);
   session::DoorSession.GamesChanged = true;
@@ -49,33 +49,33 @@ void ShowGameStart() {
 }
 
 void DrawPlayOrder(int game) {
-  const int n = store::PlayerCount;
+  const int n = store::CurrentGame.PlayerCount;
   // Each player draws from the full bag and the tile stays in it, so two players can draw
   // the same letter; the drawn tile is held in the first rack slot until the deal.
   for (int i = 1; i <= n; ++i) {
-    const int k = platform::Random(static_cast<int>(store::Bag.size()));
-    store::Players[i].Rack[1] = store::Bag.substr(static_cast<std::size_t>(k), 1);
+    const int k = platform::Random(static_cast<int>(store::CurrentGame.Bag.size()));
+    store::CurrentGame.Players[i].Rack[1] = store::CurrentGame.Bag.substr(static_cast<std::size_t>(k), 1);
   }
   // Lowest tile first, the blank "?" lowest of all. This exact exchange sort decides where
   // players with equal tiles end up.
   for (int i = 1; i <= n - 1; ++i) {
     for (int j = i + 1; j <= n; ++j) {
-      if (store::Players[i].Rack[1] > store::Players[j].Rack[1]) {
-        session::SwapText(store::Players[i].Name, store::Players[j].Name);
-        session::SwapText(store::Players[i].Rack[1], store::Players[j].Rack[1]);
+      if (store::CurrentGame.Players[i].Rack[1] > store::CurrentGame.Players[j].Rack[1]) {
+        session::SwapText(store::CurrentGame.Players[i].Name, store::CurrentGame.Players[j].Name);
+        session::SwapText(store::CurrentGame.Players[i].Rack[1], store::CurrentGame.Players[j].Rack[1]);
       }
     }
   }
   for (int i = 1; i <= store::MaxPlayers; ++i) {
-    PickedTiles[i] = store::Players[i].Rack[1];
-    store::Players[i].Rack[1].clear();
+    PickedTiles[i] = store::CurrentGame.Players[i].Rack[1];
+    store::CurrentGame.Players[i].Rack[1].clear();
   }
 
   store::GameIndexRecord& record = store::GameIndex[game];
-  record.CurrentPlayer = store::Players[1].Name;
+  record.CurrentPlayer = store::CurrentGame.Players[1].Name;
   for (int i = 1; i <= n; ++i) {
-    record.PlayerNames[i] = store::Players[i].Name;
-    store::DrawTiles(store::Players[i]);
+    record.PlayerNames[i] = store::CurrentGame.Players[i].Name;
+    store::DrawTiles(store::CurrentGame.Players[i]);
   }
   store::SaveGame(game);
 }
@@ -86,11 +86,11 @@ void ShowPlayOrder() {
   OutLine("The game will proceed in the following order:");
   OutLine(" ");
   for (int i = 1; i <= store::MaxPlayers; ++i) {
-    if (i > 2 && store::Players[i].Name.empty()) continue;
+    if (i > 2 && store::CurrentGame.Players[i].Name.empty()) continue;
     // Colour goes only to a caller whose terminal shows it; a plain one would print the codes.
     if (i == 1) Colour(Green);
     Out("Player " + std::to_string(i) + " - ");
-    Out(store::Players[i].Name);
+    Out(store::CurrentGame.Players[i].Name);
     At(i + 3, 40);
     Colour(Yellow);
     Out("You picked  -  ");

@@ -53,7 +53,7 @@ void DrawBoardTiles() {
   Out(TileColour);
   for (int r = 1; r <= store::BoardSize; ++r) {
     for (int c = 1; c <= store::BoardSize; ++c) {
-      const store::BoardSquare& square = store::Board[r][c];
+      const store::BoardSquare& square = store::CurrentGame.Board[r][c];
       if (square.Letter.empty()) continue;
       PlaceCursor(r, c);
       std::string cell = square.Letter.substr(0, 1);
@@ -72,14 +72,14 @@ void DrawScores(int game) {
     At(4 + i, 51);
     Out(record.PlayerNames[i]);
     At(4 + i, 72);
-    Out(ScoreText(store::Players[i].Score));
+    Out(ScoreText(store::CurrentGame.Players[i].Score));
   }
   At(11, 51);
   Out(record.CurrentPlayer);
 }
 
 void DrawRack(int seat) {
-  const store::GamePlayer& player = store::Players[seat];
+  const store::GamePlayer& player = store::CurrentGame.Players[seat];
   Out(TileColour);
   for (int s = 1; s <= store::RackSize; ++s) {
     const int column = 3 * s + 49;
@@ -105,7 +105,7 @@ void DrawRack(int seat) {
 
 void DrawBagCount() {
   At(13, 71);
-  Out(std::to_string(store::Bag.size()));
+  Out(std::to_string(store::CurrentGame.Bag.size()));
 }
 
 void PlaceCursor(int row, int column) { At(row + 2, 3 * column - 1); }

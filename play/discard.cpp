@@ -30,15 +30,15 @@ void Ask(const std::string& text) {
 
 void ReturnToBag(std::string& slot) {
   if (slot.empty()) return;
-  store::Bag += slot;
+  store::CurrentGame.Bag += slot;
   slot.clear();
 }
 
 }  // namespace
 
 bool DiscardTiles(int seat) {
-  store::GamePlayer& player = store::Players[seat];
-  if (store::Bag.size() < MinimumBagForDiscard) {
+  store::GamePlayer& player = store::CurrentGame.Players[seat];
+  if (store::CurrentGame.Bag.size() < MinimumBagForDiscard) {
     session::At(22, 1);
     session::ClearLine();
     session::OutLine("Discards are not allowed with fewer than 7 Tiles Remaining!");

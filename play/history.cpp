@@ -44,11 +44,11 @@ struct HistoryItem {
 
 std::vector<HistoryItem> ItemsOfPlay(int first) {
   std::vector<HistoryItem> items;
-  const uint8_t play = store::History[first].PlayNo;
-  for (int i = first; i <= store::HistorySize && !store::History[i].Word.empty() &&
-                      store::History[i].PlayNo == play;
+  const uint8_t play = store::CurrentGame.History[first].PlayNo;
+  for (int i = first; i <= store::HistorySize && !store::CurrentGame.History[i].Word.empty() &&
+                      store::CurrentGame.History[i].PlayNo == play;
        ++i) {
-    const store::PlayRecord& entry = store::History[i];
+    const store::PlayRecord& entry = store::CurrentGame.History[i];
     const std::string caption = HistoryCaption(entry.Word);
     if (!caption.empty()) items.push_back({true, caption});
     else items.push_back({false, entry.Word + " - " + std::to_string(entry.Points) + "  "});
@@ -91,7 +91,7 @@ void ShowHistory() {
   Heading();
   int i = 1;
   int n = FirstPlayLine;
-  while (i <= store::HistorySize && !store::History[i].Word.empty()) {
+  while (i <= store::HistorySize && !store::CurrentGame.History[i].Word.empty()) {
     const std::vector<HistoryItem> items = ItemsOfPlay(i);
     // A play whose words run on over several lines is kept whole on one screen.
     if (n > FirstPlayLine && n + LinesOfPlay(items) > PromptLine) {
@@ -102,9 +102,9 @@ void ShowHistory() {
       continue;
     }
     Colour(session::Cyan);
-    Out("Play " + std::to_string(store::History[i].PlayNo) + " ");
+    Out("Play " + std::to_string(store::CurrentGame.History[i].PlayNo) + " ");
     Colour(session::Green);
-    Out(store::History[i].PlayerName);
+    Out(store::CurrentGame.History[i].PlayerName);
     At(n, WordsColumn);
     int column = WordsColumn;
     for (const HistoryItem& item : items) {

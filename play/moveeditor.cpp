@@ -56,7 +56,7 @@ bool KeepsLine(int row, int column) {
   bool oneRow = true, oneColumn = true;
   for (int r = 1; r <= store::BoardSize; ++r) {
     for (int c = 1; c <= store::BoardSize; ++c) {
-      const store::BoardSquare& square = store::Board[r][c];
+      const store::BoardSquare& square = store::CurrentGame.Board[r][c];
       if (square.Letter.empty() || square.PlacedBy != store::PlayerPosition) continue;
       if (count++ == 0) {
         firstRow = r;
@@ -88,7 +88,7 @@ void Commit(EditorState& state) {
 }
 
 void TakeBack(EditorState& state) {
-  if (store::Board[state.Row][state.Column].PlacedBy != store::PlayerPosition) return;
+  if (store::CurrentGame.Board[state.Row][state.Column].PlacedBy != store::PlayerPosition) return;
   // Composed: only the square, the rack slot that changed and one cursor move go out.
   session::BeginScreenUpdate();
   PlaceCursor(state.Row, state.Column);
@@ -102,7 +102,7 @@ void TakeBack(EditorState& state) {
 
 // Returns false when the line is broken and the editor must end.
 bool PutLetter(EditorState& state, uint8_t key) {
-  store::BoardSquare& square = store::Board[state.Row][state.Column];
+  store::BoardSquare& square = store::CurrentGame.Board[state.Row][state.Column];
   if (!square.Letter.empty()) return true;
   if (!KeepsLine(state.Row, state.Column)) {
     RefuseTilesOffLine();
@@ -113,7 +113,7 @@ bool PutLetter(EditorState& state, uint8_t key) {
   Out(TileColour);
   Out(letter + " ");
   bool blank = false;
-  if (!TakeFromRack(store::Players[store::PlayerPosition], letter, blank)) {
+  if (!TakeFromRack(store::CurrentGame.Players[store::PlayerPosition], letter, blank)) {
     // The square must look empty again, in the screen's colour rather than as a white tile.
     PlaceCursor(state.Row, state.Column);
     Out(session::ColourReset);
@@ -146,7 +146,7 @@ int TilesLaid() {
   int laid = 0;
   for (int r = 1; r <= store::BoardSize; ++r) {
     for (int c = 1; c <= store::BoardSize; ++c) {
-      const store::BoardSquare& square = store::Board[r][c];
+      const store::BoardSquare& square = store::CurrentGame.Board[r][c];
       if (!square.Letter.empty() && square.PlacedBy == store::PlayerPosition) ++laid;
     }
   }
@@ -157,16 +157,16 @@ int TilesLaid() {
 // left in PointsTally, the premiums used up, and the end of the game when bag and rack are
 // both empty.
 void CloseAcceptedPlay() {
-  store::GamePlayer& player = store::Players[store::PlayerPosition];
+  store::GamePlayer& player = store::CurrentGame.Players[store::PlayerPosition];
   const bool rackEmpty = RackEmpty(player);
-  if (TilesLaid() == store::RackSize && store::Bag.size() >= static_cast<std::size_t>(store::RackSize)) {
+  if (TilesLaid() == store::RackSize && store::CurrentGame.Bag.size() >= static_cast<std::size_t>(store::RackSize)) {
     player.Score = static_cast<int16_t>(player.Score + BonusPoints);
-    ++store::BonusCount;
+    ++store::CurrentGame.BonusCount;
     store::AddHistoryCode('%', session::DoorSession.UserName);
   }
-  player.Score = static_cast<int16_t>(player.Score + store::PointsTally);
+  player.Score = static_cast<int16_t>(player.Score + store::CurrentGame.PointsTally);
   CommitPremiums();
-  if (store::Bag.empty() && rackEmpty) {
+  if (store::CurrentGame.Bag.empty() && rackEmpty) {
     store::GameCompleted = true;
     FinishPlayedOutGame();
   }
@@ -212,9 +212,9 @@ bool TakeFromRack(store::GamePlayer& player, const std::string& letter, bool& bl
 }
 
 void ReturnTile(int seat, int row, int column) {
-  store::BoardSquare& square = store::Board[row][column];
+  store::BoardSquare& square = store::CurrentGame.Board[row][column];
   if (square.Letter.empty() || square.PlacedBy != seat) return;
-  store::GamePlayer& player = store::Players[seat];
+  store::GamePlayer& player = store::CurrentGame.Players[seat];
   for (int s = 1; s <= store::RackSize; ++s) {
     if (!player.Rack[s].empty()) continue;
     if (square.LetterFactor == 0) {
@@ -232,7 +232,7 @@ void ReturnTile(int seat, int row, int column) {
 void CommitPremiums() {
   for (int r = 1; r <= store::BoardSize; ++r) {
     for (int c = 1; c <= store::BoardSize; ++c) {
-      store::BoardSquare& square = store::Board[r][c];
+      store::BoardSquare& square = store::CurrentGame.Board[r][c];
       if (square.Letter.empty()) continue;
       if (square.LetterFactor != 0) square.LetterFactor = 1;
       square.DoubleWord = false;

@@ -29,7 +29,7 @@ int NumberValue(const std::string& digits) {
 void StartPlayScoring() { PlayPoints = 0; }
 
 int ScoreLetter(const std::string& letter, int row, int column, int& wordFactor) {
-  const store::BoardSquare& square = store::Board[row][column];
+  const store::BoardSquare& square = store::CurrentGame.Board[row][column];
   if (square.DoubleWord) wordFactor *= 2;
   if (square.TripleWord) wordFactor *= 3;
   return NumberValue(store::LetterValue(letter)) * square.LetterFactor;
@@ -44,7 +44,7 @@ void ScoreWord(const std::string& word, int firstRow, int firstColumn, int endRo
   for (int i = 0; i < length; ++i) {
     int r = down ? firstRow + i : firstRow;
     int c = down ? firstColumn : firstColumn + i;
-    if (store::Board[r][c].PlacedBy != 0) isNew = true;
+    if (store::CurrentGame.Board[r][c].PlacedBy != 0) isNew = true;
     points += ScoreLetter(word.substr(i, 1), r, c, wordFactor);
   }
   // A word made wholly of tiles of earlier plays was paid for when it was made.
@@ -66,11 +66,11 @@ void RecordWord(const std::string& word, int points, uint8_t keyRow, uint8_t key
   }
   PlayPoints += points;
   for (int i = 1; i <= store::HistorySize; ++i) {
-    store::PlayRecord& entry = store::History[i];
+    store::PlayRecord& entry = store::CurrentGame.History[i];
     if (!entry.Word.empty()) continue;
     entry.Word = word;
     entry.Points = static_cast<int16_t>(points);
-    entry.PlayNo = static_cast<uint8_t>(store::PlayNumber & 0xFF);
+    entry.PlayNo = static_cast<uint8_t>(store::CurrentGame.PlayNumber & 0xFF);
     entry.PlayerName = session::DoorSession.UserName;
     entry.KeyRow = keyRow;
     entry.KeyEndRow = keyEndRow;
@@ -80,6 +80,6 @@ void RecordWord(const std::string& word, int points, uint8_t keyRow, uint8_t key
   }
 }
 
-void ComputePointsTally() { store::PointsTally = static_cast<int16_t>(PlayPoints); }
+void ComputePointsTally() { store::CurrentGame.PointsTally = static_cast<int16_t>(PlayPoints); }
 
 }  // namespace play

@@ -25,7 +25,7 @@ int ScoreLetter(const std::string& letter, int row, int column, int& wordFactor)
 void RecordWord(const std::string& word, int points, uint8_t keyRow, uint8_t keyEndRow,
                 uint8_t keyCol, uint8_t keyEndCol);
 
-// store::PointsTally := the sum of the points of this play's new words.
+// store::CurrentGame.PointsTally := the sum of the points of this play's new words.
 void ComputePointsTally();
 
 }  // namespace play

@@ -286,7 +286,7 @@ void ResetTurnState() {
 
 void ClearPlacedBy() {
   for (int r = 1; r <= store::BoardSize; ++r) {
-    for (int c = 1; c <= store::BoardSize; ++c) store::Board[r][c].PlacedBy = 0;
+    for (int c = 1; c <= store::BoardSize; ++c) store::CurrentGame.Board[r][c].PlacedBy = 0;
   }
 }
 
@@ -299,9 +299,9 @@ void EndTurn() {
   game.Passed[store::PlayerPosition] = false;
   game.LastPlayed[store::PlayerPosition] = session::CutText(session::DateTimeText(), LastPlayedWidth);
   ClearPlacedBy();
-  store::DrawTiles(store::Players[store::PlayerPosition]);
+  store::DrawTiles(store::CurrentGame.Players[store::PlayerPosition]);
   store::AdvanceCurrentPlayer(session::DoorSession.UserName);
-  ++store::PlayNumber;
+  ++store::CurrentGame.PlayNumber;
   store::SaveGame(store::SelectedGame);
   session::DoorSession.GamesChanged = true;
   lobby::EndChange();

@@ -20,7 +20,7 @@ constexpr int Centre = 8;
 
 bool HasTile(int row, int column) {
   return row >= 1 && row <= store::BoardSize && column >= 1 && column <= store::BoardSize &&
-         !store::Board[row][column].Letter.empty();
+         !store::CurrentGame.Board[row][column].Letter.empty();
 }
 
 // The run of adjacent tiles being collected in one line of the scan.
@@ -56,7 +56,7 @@ bool ScanLines(bool down) {
           run.FirstRow = r;
           run.FirstColumn = c;
         }
-        run.Word += store::Board[r][c].Letter;
+        run.Word += store::CurrentGame.Board[r][c].Letter;
         if (step == store::BoardSize) CheckRun(run, r, c, r, c);
       } else if (!run.Word.empty()) {
         CheckRun(run, down ? r - 1 : r, down ? c : c - 1, r, c);
@@ -73,7 +73,7 @@ bool NewTilesInOneLine() {
   bool sameRow = true, sameColumn = true;
   for (int r = 1; r <= store::BoardSize; ++r)
     for (int c = 1; c <= store::BoardSize; ++c) {
-      if (store::Board[r][c].PlacedBy == 0) continue;
+      if (store::CurrentGame.Board[r][c].PlacedBy == 0) continue;
       if (firstRow == 0) {
         firstRow = r;
         firstColumn = c;
@@ -119,7 +119,7 @@ bool IsMisplaced(int row, int column) {
   if (HasTile(row - 1, column) || HasTile(row + 1, column) || HasTile(row, column - 1) ||
       HasTile(row, column + 1))
     return false;
-  const std::string letter = store::Board[row][column].Letter;
+  const std::string letter = store::CurrentGame.Board[row][column].Letter;
   session::At(22, 1);
   session::ClearLine();
   session::At(23, 1);

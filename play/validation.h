@@ -7,7 +7,7 @@
 namespace play {
 
 // Clears PlayRejected, checks that this play's tiles lie in one unbroken line, scans the board
-// and leaves in store::PointsTally the word points of this play. Any refusal shows its message,
+// and leaves in store::CurrentGame.PointsTally the word points of this play. Any refusal shows its message,
 // sets PlayRejected and stops the scan; the board itself is never changed here.
 void ValidateBoard();
 

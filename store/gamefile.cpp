@@ -14,14 +14,7 @@
 
 namespace store {
 
-BoardSquare Board[BoardSize + 1][BoardSize + 1];
-GamePlayer Players[MaxPlayers + 1];
-int16_t PlayerCount = 0;
-std::string Bag;
-int16_t PointsTally = 0;
-int16_t BonusCount = 0;
-PlayRecord History[HistorySize + 1];
-int16_t PlayNumber = 1;
+GameFileRecord CurrentGame;
 bool GameCompleted = false;
 uint16_t ChangedGames = 0;
 
@@ -302,22 +295,20 @@ bool RecordHoldsAGame(const std::string& contents, bool completed) {
 
 std::string GameFileName(int game) { return "GameFil." + std::to_string(game); }
 
+GameFileRecord EmptyGameFileRecord() {
+  GameFileRecord game;
+  game.Bag = TileDistribution;
+  for (Cell cell : TripleWordSquares) game.Board[cell.Row][cell.Col].TripleWord = true;
+  for (Cell cell : DoubleWordSquares) game.Board[cell.Row][cell.Col].DoubleWord = true;
+  for (Cell cell : TripleLetterSquares) game.Board[cell.Row][cell.Col].LetterFactor = 3;
+  for (Cell cell : DoubleLetterSquares) game.Board[cell.Row][cell.Col].LetterFactor = 2;
+  return game;
+}
+
 void NewGameState() {
   GameCompleted = false;
-  PlayerCount = 0;
-  PlayNumber = 1;
-  BonusCount = 0;
-  PointsTally = 0;
-  for (int k = 1; k <= MaxPlayers; ++k) Players[k] = GamePlayer{};
   platform::Randomize();
-  Bag = TileDistribution;
-  for (int r = 1; r <= BoardSize; ++r)
-    for (int c = 1; c <= BoardSize; ++c) Board[r][c] = BoardSquare{};
-  for (Cell cell : TripleWordSquares) Board[cell.Row][cell.Col].TripleWord = true;
-  for (Cell cell : DoubleWordSquares) Board[cell.Row][cell.Col].DoubleWord = true;
-  for (Cell cell : TripleLetterSquares) Board[cell.Row][cell.Col].LetterFactor = 3;
-  for (Cell cell : DoubleLetterSquares) Board[cell.Row][cell.Col].LetterFactor = 2;
-  for (int i = 1; i <= HistorySize; ++i) History[i] = PlayRecord{};
+  CurrentGame = EmptyGameFileRecord();
 }
 
 void LoadGame(int game) {
@@ -336,15 +327,15 @@ void LoadGame(int game) {
   const int16_t count = GetInt16(bytes + PlayerCountAt);
 
   GameCompleted = GameIndex[game].Completed;
-  PlayerCount = count;
-  PlayNumber = GetInt16(bytes + PlayNumberAt);
-  for (int k = 1; k <= PlayerCount; ++k) Players[k] = DecodePlayer(bytes + PlayerAt(k));
-  Bag = GetString(bytes + BagAt, BagWidth);
-  BonusCount = GetInt16(bytes + BonusCountAt);
-  PointsTally = GetInt16(bytes + PointsTallyAt);
+  CurrentGame.PlayerCount = count;
+  CurrentGame.PlayNumber = GetInt16(bytes + PlayNumberAt);
+  for (int k = 1; k <= CurrentGame.PlayerCount; ++k) CurrentGame.Players[k] = DecodePlayer(bytes + PlayerAt(k));
+  CurrentGame.Bag = GetString(bytes + BagAt, BagWidth);
+  CurrentGame.BonusCount = GetInt16(bytes + BonusCountAt);
+  CurrentGame.PointsTally = GetInt16(bytes + PointsTallyAt);
   for (int r = 1; r <= BoardSize; ++r)
-    for (int c = 1; c <= BoardSize; ++c) Board[r][c] = DecodeSquare(bytes + SquareAt(r, c));
-  for (int i = 1; i <= HistorySize; ++i) History[i] = DecodePlay(bytes + PlayAt(i));
+    for (int c = 1; c <= BoardSize; ++c) CurrentGame.Board[r][c] = DecodeSquare(bytes + SquareAt(r, c));
+  for (int i = 1; i <= HistorySize; ++i) CurrentGame.History[i] = DecodePlay(bytes + PlayAt(i));
 }
 
 bool GameFileLoadable(int game) {
@@ -372,16 +363,16 @@ void SaveGame(int game) {
   if (!IsGameNumber(game)) return;
   static uint8_t bytes[GameFileRecordSize];
   std::memset(bytes, 0, sizeof bytes);
-  int count = PlayerCount < 0 ? 0 : (PlayerCount > MaxPlayers ? MaxPlayers : PlayerCount);
-  PutInt16(bytes + PlayerCountAt, PlayerCount);
-  PutInt16(bytes + PlayNumberAt, PlayNumber);
-  for (int k = 1; k <= count; ++k) EncodePlayer(Players[k], bytes + PlayerAt(k));
-  PutString(bytes + BagAt, Bag, BagWidth);
-  PutInt16(bytes + BonusCountAt, BonusCount);
-  PutInt16(bytes + PointsTallyAt, PointsTally);
+  int count = CurrentGame.PlayerCount < 0 ? 0 : (CurrentGame.PlayerCount > MaxPlayers ? MaxPlayers : CurrentGame.PlayerCount);
+  PutInt16(bytes + PlayerCountAt, CurrentGame.PlayerCount);
+  PutInt16(bytes + PlayNumberAt, CurrentGame.PlayNumber);
+  for (int k = 1; k <= count; ++k) EncodePlayer(CurrentGame.Players[k], bytes + PlayerAt(k));
+  PutString(bytes + BagAt, CurrentGame.Bag, BagWidth);
+  PutInt16(bytes + BonusCountAt, CurrentGame.BonusCount);
+  PutInt16(bytes + PointsTallyAt, CurrentGame.PointsTally);
   for (int r = 1; r <= BoardSize; ++r)
-    for (int c = 1; c <= BoardSize; ++c) EncodeSquare(Board[r][c], bytes + SquareAt(r, c));
-  for (int i = 1; i <= HistorySize; ++i) EncodePlay(History[i], bytes + PlayAt(i));
+    for (int c = 1; c <= BoardSize; ++c) EncodeSquare(CurrentGame.Board[r][c], bytes + SquareAt(r, c));
+  for (int i = 1; i <= HistorySize; ++i) EncodePlay(CurrentGame.History[i], bytes + PlayAt(i));
   int rc = platform::SaveFileAtomic(GameFileName(game), bytes, sizeof bytes);
   if (rc != 0) platform::RunError(rc);
   CountGameChanged(game);
@@ -391,10 +382,10 @@ void SaveGame(int game) {
 
 void AddHistoryCode(char code, const std::string& name) {
   for (int i = 1; i <= HistorySize; ++i) {
-    if (!History[i].Word.empty()) continue;
-    History[i].Word = std::string(1, code);
-    History[i].PlayNo = static_cast<uint8_t>(PlayNumber & 0xFF);
-    History[i].PlayerName = name;
+    if (!CurrentGame.History[i].Word.empty()) continue;
+    CurrentGame.History[i].Word = std::string(1, code);
+    CurrentGame.History[i].PlayNo = static_cast<uint8_t>(CurrentGame.PlayNumber & 0xFF);
+    CurrentGame.History[i].PlayerName = name;
     return;
   }
 }

@@ -39,15 +39,21 @@ struct PlayRecord {
   uint8_t KeyEndCol = 0;
 };
 
-// The current game, indexed from 1 as the game numbers its rows, columns, seats and entries.
-extern BoardSquare Board[BoardSize + 1][BoardSize + 1];  // [row][column]
-extern GamePlayer Players[MaxPlayers + 1];
-extern int16_t PlayerCount;
-extern std::string Bag;  // the TileBag
-extern int16_t PointsTally;
-extern int16_t BonusCount;
-extern PlayRecord History[HistorySize + 1];
-extern int16_t PlayNumber;
+// One game file's record, indexed from 1 as the game numbers its rows, columns, seats and
+// entries.
+struct GameFileRecord {
+  BoardSquare Board[BoardSize + 1][BoardSize + 1];  // [row][column]
+  GamePlayer Players[MaxPlayers + 1];
+  int16_t PlayerCount = 0;
+  std::string Bag;  // the TileBag
+  int16_t PointsTally = 0;
+  int16_t BonusCount = 0;
+  PlayRecord History[HistorySize + 1];
+  int16_t PlayNumber = 1;
+};
+
+// The current game: the one game held in memory.
+extern GameFileRecord CurrentGame;
 extern bool GameCompleted;
 // Bit n set: the file of game n was saved or deleted during this call (for the call log).
 extern uint16_t ChangedGames;
@@ -56,6 +62,8 @@ extern uint16_t ChangedGames;
 void CountGameChanged(int game);
 
 std::string GameFileName(int game);  // "GameFil." + n
+// An unplayed game: the whole tile set in the bag, the premium squares laid, nobody seated.
+GameFileRecord EmptyGameFileRecord();
 void NewGameState();
 void LoadGame(int game);
 // False for a damaged game: the index tells of a game in the slot (a seated name, its start

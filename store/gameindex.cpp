@@ -115,7 +115,7 @@ bool FindPlayerInGame(char gameDigit, const std::string& name) {
 void AdvanceCurrentPlayer(const std::string& name) {
   if (!IsGameNumber(SelectedGame)) return;
   GameIndexRecord& record = GameIndex[SelectedGame];
-  int n = PlayerCount < MaxPlayers ? PlayerCount : MaxPlayers;
+  int n = CurrentGame.PlayerCount < MaxPlayers ? CurrentGame.PlayerCount : MaxPlayers;
   int next = 1;
   for (int p = 1; p <= n; ++p) {
     if (record.PlayerNames[p] == name) {

@@ -17,11 +17,11 @@ std::string LetterValue(const std::string& letter) {
 
 void DrawTiles(GamePlayer& player) {
   for (int s = 1; s <= RackSize; ++s) {
-    if (Bag.empty() || !player.Rack[s].empty()) continue;
-    char tile = Bag[static_cast<std::size_t>(platform::Random(static_cast<int>(Bag.size())))];
+    if (CurrentGame.Bag.empty() || !player.Rack[s].empty()) continue;
+    char tile = CurrentGame.Bag[static_cast<std::size_t>(platform::Random(static_cast<int>(CurrentGame.Bag.size())))];
     // The first tile of that letter goes, not necessarily the one picked: the bag's order is
     // what a replayed game's later draws depend on.
-    Bag.erase(Bag.find(tile), 1);
+    CurrentGame.Bag.erase(CurrentGame.Bag.find(tile), 1);
     player.Rack[s] = std::string(1, tile);
   }
 }

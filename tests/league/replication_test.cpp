@@ -97,8 +97,8 @@ class ReplicationTest : public lobbyfixture::LobbyTest {
     int seat = 1;
     while (!store::GameIndex[game].PlayerNames[seat].empty()) ++seat;
     store::GameIndex[game].PlayerNames[seat] = session::DoorSession.UserName;
-    store::Players[seat].Name = session::DoorSession.UserName;
-    store::PlayerCount = static_cast<int16_t>(seat);
+    store::CurrentGame.Players[seat].Name = session::DoorSession.UserName;
+    store::CurrentGame.PlayerCount = static_cast<int16_t>(seat);
     league::NoteCommand('J');
     store::SaveGameIndex();
     store::SaveGame(game);
@@ -284,8 +284,8 @@ TEST_F(ReplicationTest, AWinnerIsWrittenOnEveryBoardFromTheConfirmedResultOnly) 
   store::LoadGameIndex();
   store::NewGameState();
   store::LoadGame(6);
-  ASSERT_EQ(store::PlayerCount, 2);
-  store::Players[2].Score = 40;
+  ASSERT_EQ(store::CurrentGame.PlayerCount, 2);
+  store::CurrentGame.Players[2].Score = 40;
   store::GameIndex[6].Started = store::GameIndex[6].Completed = true;
   store::GameCompleted = true;
   lobby::RecordHighScorer();

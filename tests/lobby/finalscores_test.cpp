@@ -27,9 +27,9 @@ class FinalScoresTest : public LobbyTest {
  protected:
   static void SetPlayers(const std::vector<std::string>& racks, const std::vector<int>& scores) {
     store::NewGameState();
-    store::PlayerCount = static_cast<int16_t>(racks.size());
+    store::CurrentGame.PlayerCount = static_cast<int16_t>(racks.size());
     for (std::size_t i = 0; i < racks.size(); ++i) {
-      store::GamePlayer& player = store::Players[i + 1];
+      store::GamePlayer& player = store::CurrentGame.Players[i + 1];
       player.Name = std::string("Player ") + static_cast<char>('A' + i);
       player.Score = static_cast<int16_t>(scores[i]);
       for (std::size_t s = 0; s < racks[i].size(); ++s) {
@@ -65,10 +65,10 @@ TEST_F(FinalScoresTest, RacksAreSettledAgainstTheScores) {
     SetPlayers(c.racks, c.before);
     session::DoorSession.GamesChanged = false;
     lobby::ApplyFinalScores(c.out);
-    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(store::Players[i + 1].Score, c.after[i]);
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(store::CurrentGame.Players[i + 1].Score, c.after[i]);
     EXPECT_TRUE(store::GameCompleted);
     EXPECT_TRUE(session::DoorSession.GamesChanged);
-    EXPECT_EQ(store::Players[1].Rack[1], c.racks[0].empty() || c.racks[0][0] == '.' ? "" : c.racks[0].substr(0, 1));
+    EXPECT_EQ(store::CurrentGame.Players[1].Rack[1], c.racks[0].empty() || c.racks[0][0] == '.' ? "" : c.racks[0].substr(0, 1));
   }
 }
 
@@ -84,10 +84,10 @@ TEST_F(FinalScoresTest, TheWinnersLineHasItsScoreInColumn32) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     store::NewGameState();
-    store::PlayerCount = static_cast<int16_t>(c.names.size());
+    store::CurrentGame.PlayerCount = static_cast<int16_t>(c.names.size());
     for (std::size_t i = 0; i < c.names.size(); ++i) {
-      store::Players[i + 1].Name = c.names[i];
-      store::Players[i + 1].Score = static_cast<int16_t>(c.scores[i]);
+      store::CurrentGame.Players[i + 1].Name = c.names[i];
+      store::CurrentGame.Players[i + 1].Score = static_cast<int16_t>(c.scores[i]);
     }
     lobby::RecordHighScorer();
     expected += c.line;
@@ -97,7 +97,7 @@ TEST_F(FinalScoresTest, TheWinnersLineHasItsScoreInColumn32) {
 
 TEST_F(FinalScoresTest, TheWinnerOfA25CharacterNameGetsSixBlanks) {
   Seat(1, {"Abcdefghijk Lmnopqrstuvwx"});
-  store::Players[1].Score = 99;
+  store::CurrentGame.Players[1].Score = 99;
   lobby::RecordHighScorer();
   EXPECT_EQ(ReadBytes("Winners.Blt"),
             Heading() + "Abcdefghijk Lmnopqrstuvwx" + std::string(6, ' ') + "99\r\n");
@@ -106,10 +106,10 @@ TEST_F(FinalScoresTest, TheWinnerOfA25CharacterNameGetsSixBlanks) {
 TEST_F(FinalScoresTest, SysopFinishesAGameOnlyOnce) {
   Seat(2, {"Ann Lee", "Bo Chan"});
   store::GameIndex[2].Started = true;
-  store::Players[1].Score = 30;
-  store::Players[1].Rack[1] = "Q";
-  store::Bag.erase(store::Bag.find('Q'), 1);  // the tile came from the bag
-  store::Players[2].Score = 25;
+  store::CurrentGame.Players[1].Score = 30;
+  store::CurrentGame.Players[1].Rack[1] = "Q";
+  store::CurrentGame.Bag.erase(store::CurrentGame.Bag.find('Q'), 1);  // the tile came from the bag
+  store::CurrentGame.Players[2].Score = 25;
   store::SaveGame(2);
 
   platform::testing::QueueKeys("2Yx");
@@ -139,9 +139,9 @@ TEST_F(FinalScoresTest, SysopFinalScoreAsksBeforeItFinishesTheGame) {
   Seat(4, {"Ann Lee", "Bo Chan"});
   store::GameIndex[4].Started = true;
   store::GameIndex[4].CurrentPlayer = "Ann Lee";
-  store::Players[1].Score = 12;
-  store::Players[1].Rack[1] = "Z";
-  store::Bag.erase(store::Bag.find('Z'), 1);  // the tile came from the bag
+  store::CurrentGame.Players[1].Score = 12;
+  store::CurrentGame.Players[1].Rack[1] = "Z";
+  store::CurrentGame.Bag.erase(store::CurrentGame.Bag.find('Z'), 1);  // the tile came from the bag
   store::SaveGame(4);
   const std::string index = ReadBytes("Lexigam.Ndx");
   const std::string game = ReadBytes("GameFil.4");

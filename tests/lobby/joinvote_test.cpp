@@ -66,11 +66,11 @@ TEST_F(JoinGameTest, TheSecondPlayersVoteDecidesTheStart) {
     EXPECT_EQ(store::GameIndex[1].Started, c.starts);
     EXPECT_EQ(session::DoorSession.GamesChanged, c.starts);
     EXPECT_EQ(store::GameIndex[1].VoteStart[2], c.secondVote == 'Y');
-    EXPECT_EQ(store::PlayerCount, 2);
+    EXPECT_EQ(store::CurrentGame.PlayerCount, 2);
     const std::string record = ReadBytes("Lexigam.Ndx").substr(0, 226);
     EXPECT_EQ(record[216], c.starts ? '\x01' : '\x00');
-    EXPECT_EQ(record.substr(190, 26), Field(c.starts ? store::Players[1].Name : "", 25));
-    EXPECT_EQ(store::Bag.size(), c.starts ? 86u : 100u);
+    EXPECT_EQ(record.substr(190, 26), Field(c.starts ? store::CurrentGame.Players[1].Name : "", 25));
+    EXPECT_EQ(store::CurrentGame.Bag.size(), c.starts ? 86u : 100u);
     session::DoorSession.GamesChanged = false;
   }
 }
@@ -83,7 +83,7 @@ TEST_F(JoinGameTest, ThreePlayersNeedTwoVotesToStartAndAFourthAlwaysStarts) {
   EXPECT_FALSE(store::GameIndex[2].Started);
   Join("Di Eve", "2nxx");
   EXPECT_TRUE(store::GameIndex[2].Started);
-  EXPECT_EQ(store::Bag.size(), 72u);
+  EXPECT_EQ(store::CurrentGame.Bag.size(), 72u);
 
   for (int g = 1; g <= 9; ++g) store::GameIndex[g] = store::EmptyGameIndexRecord(g);
   Join("Ann Lee", "4n");

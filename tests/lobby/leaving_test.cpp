@@ -50,19 +50,19 @@ class LeavingTest : public LobbyTest {
       record.PlayerNames[p] = names[i];
       record.LastPlayed[p] = "12/0" + std::to_string(p) + "/26  1:00 PM";
       record.VoteStart[p] = votes[i];
-      store::Players[p].Name = names[i];
-      store::Players[p].Score = static_cast<int16_t>(10 * p);
+      store::CurrentGame.Players[p].Name = names[i];
+      store::CurrentGame.Players[p].Score = static_cast<int16_t>(10 * p);
       if (!current.empty()) {
-        for (int s = 1; s <= 7; ++s) store::Players[p].Rack[s] = racks[i].substr(s - 1, 1);
+        for (int s = 1; s <= 7; ++s) store::CurrentGame.Players[p].Rack[s] = racks[i].substr(s - 1, 1);
       }
     }
-    store::PlayerCount = static_cast<int16_t>(names.size());
+    store::CurrentGame.PlayerCount = static_cast<int16_t>(names.size());
     record.Started = !current.empty();
     record.CurrentPlayer = current;
     // The racks were drawn from the bag.
-    for (int p = 1; p <= store::PlayerCount; ++p)
+    for (int p = 1; p <= store::CurrentGame.PlayerCount; ++p)
       for (int s = 1; s <= 7; ++s)
-        if (!store::Players[p].Rack[s].empty()) store::Bag.erase(store::Bag.find(store::Players[p].Rack[s]), 1);
+        if (!store::CurrentGame.Players[p].Rack[s].empty()) store::CurrentGame.Bag.erase(store::CurrentGame.Bag.find(store::CurrentGame.Players[p].Rack[s]), 1);
     store::SaveGame(1);
   }
 };
@@ -86,32 +86,32 @@ TEST_F(LeavingTest, AConcessionMovesTheSeatsUpAndPassesTheTurn) {
     SaveGameOne({"Ann Lee", "Bo Chan", "Cy Dunn"}, c.current, {true, false, true});
     const int leaverSeat = c.leaver == "Ann Lee" ? 1 : c.leaver == "Bo Chan" ? 2 : 3;
     std::string leaverRack;
-    for (int s = 1; s <= 7; ++s) leaverRack += store::Players[leaverSeat].Rack[s];
-    const std::string bagBefore = store::Bag;
-    const int16_t playBefore = store::PlayNumber;
+    for (int s = 1; s <= 7; ++s) leaverRack += store::CurrentGame.Players[leaverSeat].Rack[s];
+    const std::string bagBefore = store::CurrentGame.Bag;
+    const int16_t playBefore = store::CurrentGame.PlayNumber;
 
     session::DoorSession.UserName = c.leaver;
     platform::testing::QueueKeys("yx");
     EXPECT_TRUE(lobby::Concede('1'));
 
-    EXPECT_EQ(store::PlayerCount, 2);
+    EXPECT_EQ(store::CurrentGame.PlayerCount, 2);
     const store::GameIndexRecord& record = store::GameIndex[1];
     for (int p = 1; p <= 2; ++p) {
       EXPECT_EQ(record.PlayerNames[p], c.order[p - 1]);
       EXPECT_EQ(record.LastPlayed[p], c.dates[p - 1]);
-      EXPECT_EQ(store::Players[p].Name, c.order[p - 1]);
+      EXPECT_EQ(store::CurrentGame.Players[p].Name, c.order[p - 1]);
       const int before = c.order[p - 1] == "Ann Lee" ? 1 : c.order[p - 1] == "Bo Chan" ? 2 : 3;
-      EXPECT_EQ(store::Players[p].Score, 10 * before);  // scores move with their players
+      EXPECT_EQ(store::CurrentGame.Players[p].Score, 10 * before);  // scores move with their players
     }
     EXPECT_EQ(record.PlayerNames[3], "");
-    EXPECT_EQ(store::Players[3].Name, "");
-    EXPECT_EQ(store::Players[3].Score, 0);
+    EXPECT_EQ(store::CurrentGame.Players[3].Name, "");
+    EXPECT_EQ(store::CurrentGame.Players[3].Score, 0);
     EXPECT_EQ(record.CurrentPlayer, c.nextCurrent);
-    EXPECT_EQ(store::Bag, bagBefore + leaverRack);  // the leaver's tiles go back at the end
-    for (int s = 1; s <= 7; ++s) EXPECT_EQ(store::Players[3].Rack[s], "");
-    EXPECT_EQ(store::PlayNumber, playBefore + 1);
-    EXPECT_EQ(store::History[1].Word, "^");
-    EXPECT_EQ(store::History[1].PlayerName, c.leaver);
+    EXPECT_EQ(store::CurrentGame.Bag, bagBefore + leaverRack);  // the leaver's tiles go back at the end
+    for (int s = 1; s <= 7; ++s) EXPECT_EQ(store::CurrentGame.Players[3].Rack[s], "");
+    EXPECT_EQ(store::CurrentGame.PlayNumber, playBefore + 1);
+    EXPECT_EQ(store::CurrentGame.History[1].Word, "^");
+    EXPECT_EQ(store::CurrentGame.History[1].PlayerName, c.leaver);
     EXPECT_EQ(RemovedPoints(1), 10 * leaverSeat);
     EXPECT_TRUE(session::DoorSession.GamesChanged);
 
@@ -138,7 +138,7 @@ TEST_F(LeavingTest, BeforeTheStartTheOthersKeepTheirOwnVotes) {
   EXPECT_FALSE(record.VoteStart[1]);
   EXPECT_FALSE(record.VoteStart[2]);
   EXPECT_EQ(record.CurrentPlayer, "");
-  EXPECT_EQ(store::Bag.size(), 100u);
+  EXPECT_EQ(store::CurrentGame.Bag.size(), 100u);
 }
 
 TEST_F(LeavingTest, ConcedeAskedAndRefused) {
@@ -170,9 +170,9 @@ TEST_F(LeavingTest, TheSysopRemovesAPlayerTypedInLowerCase) {
   EXPECT_EQ(ConsoleScreen().Line(22), "Bo Chan has been removed from Game Number 1");
   EXPECT_EQ(store::GameIndex[1].PlayerNames[2], "Cy Dunn");
   EXPECT_EQ(store::GameIndex[1].CurrentPlayer, "Cy Dunn");
-  EXPECT_EQ(store::PlayerCount, 2);
-  EXPECT_EQ(store::History[1].Word, "");  // no history entry, no new play
-  EXPECT_EQ(store::PlayNumber, 1);
+  EXPECT_EQ(store::CurrentGame.PlayerCount, 2);
+  EXPECT_EQ(store::CurrentGame.History[1].Word, "");  // no history entry, no new play
+  EXPECT_EQ(store::CurrentGame.PlayNumber, 1);
   EXPECT_EQ(RemovedPoints(1), 20);
   EXPECT_TRUE(session::DoorSession.GamesChanged);
 }
@@ -248,14 +248,14 @@ TEST_F(LeavingTest, RemovedPointsFileLayout) {
   EXPECT_FALSE(support::Exists("Removed.Dat"));
 
   Seat(3, {"Ann Lee", "Bo Chan"});
-  store::Players[2].Score = 25;
+  store::CurrentGame.Players[2].Score = 25;
   lobby::AddRemovedScore(3, "Bo Chan");
   EXPECT_EQ(ReadBytes("Removed.Dat"), std::string(4, '\0') + Int16(25) + std::string(12, '\0'));
 
   // Each field at 2 x (g - 1), signed little-endian; a removal adds to what is there.
   WriteBytes("Removed.Dat", Int16(1) + Int16(2) + Int16(-300) + Int16(4) + Int16(5) + Int16(6) +
                                 Int16(7) + Int16(8) + Int16(-1));
-  store::Players[1].Score = -12;
+  store::CurrentGame.Players[1].Score = -12;
   lobby::AddRemovedScore(9, "Ann Lee");
   EXPECT_EQ(ReadBytes("Removed.Dat"), Int16(1) + Int16(2) + Int16(-300) + Int16(4) + Int16(5) +
                                           Int16(6) + Int16(7) + Int16(8) + Int16(-13));
@@ -274,7 +274,7 @@ TEST_F(LeavingTest, RemovedPointsAreWrittenToANewFile) {
   WriteBytes("Removed.Dat", before);
   std::filesystem::create_hard_link("Removed.Dat", "old-removed");
   Seat(1, {"Ann Lee"});
-  store::Players[1].Score = 3;
+  store::CurrentGame.Players[1].Score = 3;
   lobby::AddRemovedScore(1, "Ann Lee");
   EXPECT_EQ(ReadBytes("Removed.Dat"), Int16(7) + std::string(16, '\0'));
   EXPECT_EQ(ReadBytes("old-removed"), before);
@@ -289,7 +289,7 @@ TEST_F(LeavingTest, RemovedPointsAreWrittenToANewFile) {
 TEST_F(LeavingTest, AShortRemovedPointsFileIsARunTimeErrorAndStaysAsItWas) {
   WriteBytes("Removed.Dat", Int16(9) + Int16(9));
   Seat(1, {"Ann Lee"});
-  store::Players[1].Score = 5;
+  store::CurrentGame.Players[1].Score = 5;
   try {
     lobby::AddRemovedScore(1, "Ann Lee");
     FAIL() << "no run-time error";
@@ -318,13 +318,13 @@ TEST_F(LeavingTest, ConcedingACompletedGameDoesNotFinishItAgain) {
   store::SaveGame(1);
   platform::testing::QueueKeys("Yx");
   ASSERT_TRUE(lobby::Concede('1'));
-  ASSERT_EQ(store::PlayerCount, 1);
+  ASSERT_EQ(store::CurrentGame.PlayerCount, 1);
   lobby::FinishConcededGame('1');
   EXPECT_FALSE(support::Exists("Winners.Blt"));
   store::NewGameState();
   store::LoadGame(1);
-  EXPECT_EQ(store::Players[1].Name, "Bo Chan");
-  EXPECT_EQ(store::Players[1].Score, 20);  // the rack was not taken off a second time
+  EXPECT_EQ(store::CurrentGame.Players[1].Name, "Bo Chan");
+  EXPECT_EQ(store::CurrentGame.Players[1].Score, 20);  // the rack was not taken off a second time
 }
 
 TEST_F(LeavingTest, AConcessionThatLeavesOnePlayerFinishesTheGame) {

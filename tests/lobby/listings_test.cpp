@@ -25,8 +25,8 @@ class ListingsTest : public LobbyTest {
       store::NewGameState();
       const store::GameIndexRecord& record = store::GameIndex[g];
       for (int p = 1; p <= store::MaxPlayers && !record.PlayerNames[p].empty(); ++p) {
-        store::Players[p].Name = record.PlayerNames[p];
-        store::PlayerCount = static_cast<int16_t>(p);
+        store::CurrentGame.Players[p].Name = record.PlayerNames[p];
+        store::CurrentGame.PlayerCount = static_cast<int16_t>(p);
       }
       store::GameCompleted = record.Completed;
       store::SaveGame(g);  // the index as the test has it, with this game's file beside it

@@ -43,9 +43,9 @@ class LobbyTest : public support::ScratchDirectoryTest {
     for (const std::string& name : names) {
       ++p;
       record.PlayerNames[p] = name;
-      store::Players[p].Name = name;
+      store::CurrentGame.Players[p].Name = name;
     }
-    store::PlayerCount = static_cast<int16_t>(p);
+    store::CurrentGame.PlayerCount = static_cast<int16_t>(p);
     p = 0;
     for (bool vote : votes) record.VoteStart[++p] = vote;
   }

@@ -41,11 +41,11 @@ class NightlyEventTest : public LobbyTest {
       const int p = static_cast<int>(i) + 1;
       record.PlayerNames[p] = names[i];
       record.LastPlayed[p] = lastPlayed;
-      store::Players[p].Name = names[i];
-      store::Players[p].Score = static_cast<int16_t>(10 * p);
-      store::DrawTiles(store::Players[p]);
+      store::CurrentGame.Players[p].Name = names[i];
+      store::CurrentGame.Players[p].Score = static_cast<int16_t>(10 * p);
+      store::DrawTiles(store::CurrentGame.Players[p]);
     }
-    store::PlayerCount = static_cast<int16_t>(names.size());
+    store::CurrentGame.PlayerCount = static_cast<int16_t>(names.size());
     record.Started = true;
     record.CurrentPlayer = names[0];
     store::SaveGame(g);
@@ -86,7 +86,7 @@ class NightlyEventTest : public LobbyTest {
 TEST_F(NightlyEventTest, AStalledTurnIsPassedOnceANight) {
   platform::testing::SetClock(2026, 12, 10, 3, 0, 0);
   SaveStartedGame(1, {"Ann Lee", "Bob Ray"}, "12/01/26  1:00 PM");
-  const std::string rackBefore = store::Players[1].Rack[1] + store::Players[1].Rack[7];
+  const std::string rackBefore = store::CurrentGame.Players[1].Rack[1] + store::CurrentGame.Players[1].Rack[7];
 
   EXPECT_EQ(Run(7, 0, 0), 0);
   EXPECT_NE(lastOutput.find("Game 1: the turn of Ann Lee was passed after 8 days"), std::string::npos)
@@ -95,11 +95,11 @@ TEST_F(NightlyEventTest, AStalledTurnIsPassedOnceANight) {
   EXPECT_EQ(store::GameIndex[1].CurrentPlayer, "Bob Ray");
   EXPECT_FALSE(store::GameIndex[1].Passed[1]);
   EXPECT_EQ(store::GameIndex[1].LastPlayed[1], "12/10/26  3:00 AM");
-  EXPECT_EQ(store::PlayNumber, 2);
-  EXPECT_EQ(store::History[1].Word, "$");
-  EXPECT_EQ(store::History[1].PlayerName, "Ann Lee");
-  EXPECT_EQ(store::History[1].PlayNo, 1);
-  EXPECT_EQ(store::Players[1].Rack[1] + store::Players[1].Rack[7], rackBefore);
+  EXPECT_EQ(store::CurrentGame.PlayNumber, 2);
+  EXPECT_EQ(store::CurrentGame.History[1].Word, "$");
+  EXPECT_EQ(store::CurrentGame.History[1].PlayerName, "Ann Lee");
+  EXPECT_EQ(store::CurrentGame.History[1].PlayNo, 1);
+  EXPECT_EQ(store::CurrentGame.Players[1].Rack[1] + store::CurrentGame.Players[1].Rack[7], rackBefore);
   EXPECT_EQ(NoticesOf("Ann Lee"), std::vector<std::string>{"Your turn in Game 1 was passed after 8 days"});
   EXPECT_TRUE(Exists("Bulletin.Asc"));
 
@@ -121,8 +121,8 @@ TEST_F(NightlyEventTest, TheThirdMissedTurnRemovesThePlayerAndTheLastOneWins) {
     ASSERT_EQ(Run(7, 3, 0), 0);
   }
   store::LoadGame(1);
-  EXPECT_EQ(store::PlayerCount, 2);
-  EXPECT_EQ(store::PlayNumber, 5);
+  EXPECT_EQ(store::CurrentGame.PlayerCount, 2);
+  EXPECT_EQ(store::CurrentGame.PlayNumber, 5);
   EXPECT_EQ(store::GameIndex[1].CurrentPlayer, "Ann Lee");
 
   platform::testing::SetClock(2027, 1, 15, 3, 0, 0);
@@ -133,7 +133,7 @@ TEST_F(NightlyEventTest, TheThirdMissedTurnRemovesThePlayerAndTheLastOneWins) {
   EXPECT_TRUE(store::GameIndex[1].Completed);
   EXPECT_EQ(store::GameIndex[1].PlayerNames[1], "Bob Ray");
   EXPECT_TRUE(store::GameIndex[1].PlayerNames[2].empty());
-  EXPECT_EQ(store::Bag.size(), 100u - 7u);  // Ann's tiles went back
+  EXPECT_EQ(store::CurrentGame.Bag.size(), 100u - 7u);  // Ann's tiles went back
   EXPECT_NE(ReadBytes("Winners.Blt").find("Bob Ray"), std::string::npos);
   EXPECT_EQ(NoticesOf("Ann Lee").back(), "You were removed from Game 1 after 3 missed turns");
 }

@@ -41,7 +41,7 @@ TEST_F(StartGameTest, VotesAllowStartFollowsThePlayersAndTheirVotes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.players << " players, votes " << c.votes[0] << c.votes[1]
                                     << c.votes[2] << c.votes[3]);
-    store::PlayerCount = static_cast<int16_t>(c.players);
+    store::CurrentGame.PlayerCount = static_cast<int16_t>(c.players);
     for (int p = 1; p <= 4; ++p) store::GameIndex[5].VoteStart[p] = c.votes[p - 1];
     EXPECT_EQ(lobby::VotesAllowStart(5), c.starts);
   }
@@ -80,11 +80,11 @@ TEST_F(StartGameTest, TheLowestDrawnTilePlaysFirst) {
     store::NewGameState();
     for (int g = 1; g <= 9; ++g) store::GameIndex[g] = store::EmptyGameIndexRecord(g);
     for (std::size_t i = 0; i < c.seats.size(); ++i) {
-      store::Players[i + 1].Name = c.seats[i];
+      store::CurrentGame.Players[i + 1].Name = c.seats[i];
       store::GameIndex[2].PlayerNames[i + 1] = c.seats[i];
     }
-    store::PlayerCount = static_cast<int16_t>(c.seats.size());
-    store::Bag = BagForDraws(c.drawn);
+    store::CurrentGame.PlayerCount = static_cast<int16_t>(c.seats.size());
+    store::CurrentGame.Bag = BagForDraws(c.drawn);
     platform::testing::TakeConsoleOutput();
     platform::testing::QueueKeys("x");
     lobby::DrawPlayOrder(2);
@@ -93,7 +93,7 @@ TEST_F(StartGameTest, TheLowestDrawnTilePlaysFirst) {
     const support::Terminal screen = ConsoleScreen();
     const int n = static_cast<int>(c.seats.size());
     for (int i = 1; i <= n; ++i) {
-      EXPECT_EQ(store::Players[i].Name, c.order[i - 1]);
+      EXPECT_EQ(store::CurrentGame.Players[i].Name, c.order[i - 1]);
       EXPECT_EQ(store::GameIndex[2].PlayerNames[i], c.order[i - 1]);
       // each seat's picked tile is shown beside it on rows 4 on, from column 40
       const std::string row = screen.Line(i + 3);
@@ -114,9 +114,9 @@ TEST_F(StartGameTest, ThePlainOrderScreenCarriesNoColourCodes) {
     session::DoorSession.AnsiGraphics = graphics;
     store::NewGameState();
     for (int g = 1; g <= 9; ++g) store::GameIndex[g] = store::EmptyGameIndexRecord(g);
-    store::Players[1].Name = store::GameIndex[2].PlayerNames[1] = "Mo Ray";
-    store::Players[2].Name = store::GameIndex[2].PlayerNames[2] = "Cy Dunn";
-    store::PlayerCount = 2;
+    store::CurrentGame.Players[1].Name = store::GameIndex[2].PlayerNames[1] = "Mo Ray";
+    store::CurrentGame.Players[2].Name = store::GameIndex[2].PlayerNames[2] = "Cy Dunn";
+    store::CurrentGame.PlayerCount = 2;
     platform::testing::TakeConsoleOutput();
     platform::testing::QueueKeys("x");
     lobby::DrawPlayOrder(2);
@@ -134,22 +134,22 @@ TEST_F(StartGameTest, TheStartDealsSevenTilesEachFromTheFullBagAndSavesBothFiles
     for (int g = 1; g <= 9; ++g) store::GameIndex[g] = store::EmptyGameIndexRecord(g);
     const std::string names[] = {"Ann Lee", "Bo Chan", "Cy Dunn", "Di Eve"};
     for (int i = 1; i <= n; ++i) {
-      store::Players[i].Name = names[i - 1];
+      store::CurrentGame.Players[i].Name = names[i - 1];
       store::GameIndex[4].PlayerNames[i] = names[i - 1];
     }
-    store::PlayerCount = static_cast<int16_t>(n);
+    store::CurrentGame.PlayerCount = static_cast<int16_t>(n);
     platform::testing::QueueKeys("xx");
     EXPECT_TRUE(lobby::BeginGame(4));
     lobby::ShowGameStart();
 
     EXPECT_TRUE(session::DoorSession.GamesChanged);
     EXPECT_TRUE(store::GameIndex[4].Started);
-    EXPECT_EQ(store::Bag.size(), static_cast<std::size_t>(100 - 7 * n));
-    std::string tiles = store::Bag;
+    EXPECT_EQ(store::CurrentGame.Bag.size(), static_cast<std::size_t>(100 - 7 * n));
+    std::string tiles = store::CurrentGame.Bag;
     for (int i = 1; i <= n; ++i) {
       for (int s = 1; s <= 7; ++s) {
-        ASSERT_EQ(store::Players[i].Rack[s].size(), 1u);
-        tiles += store::Players[i].Rack[s];
+        ASSERT_EQ(store::CurrentGame.Players[i].Rack[s].size(), 1u);
+        tiles += store::CurrentGame.Players[i].Rack[s];
       }
     }
     std::sort(tiles.begin(), tiles.end());
@@ -164,10 +164,10 @@ TEST_F(StartGameTest, TheStartDealsSevenTilesEachFromTheFullBagAndSavesBothFiles
     const std::string record = index.substr(3 * 226, 226);
     for (int i = 1; i <= 4; ++i) {
       EXPECT_EQ(record.substr(26 * (i - 1), 26),
-                support::Field(i <= n ? store::Players[i].Name : "", 25));
+                support::Field(i <= n ? store::CurrentGame.Players[i].Name : "", 25));
     }
     EXPECT_EQ(record.substr(188, 2), support::Field("4", 1));
-    EXPECT_EQ(record.substr(190, 26), support::Field(store::Players[1].Name, 25));
+    EXPECT_EQ(record.substr(190, 26), support::Field(store::CurrentGame.Players[1].Name, 25));
     EXPECT_EQ(record[216], '\x01');
     EXPECT_EQ(record[225], '\x00');
 
@@ -177,11 +177,11 @@ TEST_F(StartGameTest, TheStartDealsSevenTilesEachFromTheFullBagAndSavesBothFiles
     EXPECT_EQ(game.substr(2418, 2), support::Int16(n));
     for (int i = 1; i <= n; ++i) {
       const std::string entry = game.substr(2250 + 42 * (i - 1), 42);
-      EXPECT_EQ(entry.substr(0, 26), support::Field(store::Players[i].Name, 25));
+      EXPECT_EQ(entry.substr(0, 26), support::Field(store::CurrentGame.Players[i].Name, 25));
       EXPECT_EQ(entry.substr(26, 2), support::Int16(0));
-      for (int s = 1; s <= 7; ++s) EXPECT_EQ(entry.substr(28 + 2 * (s - 1), 2), support::Field(store::Players[i].Rack[s], 1));
+      for (int s = 1; s <= 7; ++s) EXPECT_EQ(entry.substr(28 + 2 * (s - 1), 2), support::Field(store::CurrentGame.Players[i].Rack[s], 1));
     }
-    EXPECT_EQ(game.substr(2420, 101), support::Field(store::Bag, 100));
+    EXPECT_EQ(game.substr(2420, 101), support::Field(store::CurrentGame.Bag, 100));
   }
 }
 
@@ -191,7 +191,7 @@ TEST_F(StartGameTest, OnePlayerCannotStart) {
   EXPECT_FALSE(store::GameIndex[6].Started);
   EXPECT_FALSE(session::DoorSession.GamesChanged);
   EXPECT_FALSE(support::Exists("GameFil.6"));
-  EXPECT_EQ(store::Bag.size(), 100u);
+  EXPECT_EQ(store::CurrentGame.Bag.size(), 100u);
 }
 
 }  // namespace

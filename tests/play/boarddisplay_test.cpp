@@ -33,10 +33,10 @@ TEST_F(PlayTest, RackShowsLettersValuesAndEmptySlots) {
 }
 
 TEST_F(PlayTest, BoardTilesShowTheirLettersAndBlanksTheirMarker) {
-  store::Board[1][1].Letter = "C";
-  store::Board[8][8].Letter = "E";
-  store::Board[8][8].LetterFactor = 0;  // a blank played as E
-  store::Board[15][15].Letter = "Z";
+  store::CurrentGame.Board[1][1].Letter = "C";
+  store::CurrentGame.Board[8][8].Letter = "E";
+  store::CurrentGame.Board[8][8].LetterFactor = 0;  // a blank played as E
+  store::CurrentGame.Board[15][15].Letter = "Z";
   play::DrawBoardTiles();
   support::Terminal screen = ConsoleScreen();
   EXPECT_EQ(screen.At(3, 2, 2), "C ");
@@ -47,8 +47,8 @@ TEST_F(PlayTest, BoardTilesShowTheirLettersAndBlanksTheirMarker) {
 }
 
 TEST_F(PlayTest, ScoresShowAtMostThreeDigitsAndNothingForZero) {
-  store::Players[1].Score = 1234;
-  store::Players[2].Score = 0;
+  store::CurrentGame.Players[1].Score = 1234;
+  store::CurrentGame.Players[2].Score = 0;
   store::GameIndex[1].CurrentPlayer = "Bob Ray";
   play::DrawScores(1);
   support::Terminal screen = ConsoleScreen();
@@ -72,7 +72,7 @@ TEST_F(PlayTest, PlainPictureIsSentButTilesStayColoured) {
   support::WriteBytes("gamebrd.asc", "PLAIN\r\n");
   support::WriteBytes("gamebrd.ans", "COLOUR\r\n");
   session::DoorSession.AnsiGraphics = false;
-  store::Board[8][8].Letter = "A";
+  store::CurrentGame.Board[8][8].Letter = "A";
   play::ShowBoardScreen();
   play::DrawGameState(1, 1);
   const std::string output = platform::testing::TakeConsoleOutput();

@@ -38,16 +38,16 @@ TEST_F(PlayTest, DiscardsFollowTheirAnswers) {
     SCOPED_TRACE(c.name);
     Fresh();
     Rack(1, c.rack);
-    store::Bag = std::string(c.bag, 'E');
+    store::CurrentGame.Bag = std::string(c.bag, 'E');
     platform::testing::QueueKeys(c.keys);
     EXPECT_EQ(play::DiscardTiles(1), c.discarded);
-    EXPECT_EQ(store::Bag, std::string(c.bag, 'E') + c.added);
+    EXPECT_EQ(store::CurrentGame.Bag, std::string(c.bag, 'E') + c.added);
     EXPECT_EQ(RackText(1), c.rackAfter);
   }
 }
 
 TEST_F(PlayTest, DiscardIsRefusedWithItsMessageBelowSevenTiles) {
-  store::Bag = "EEEEEE";
+  store::CurrentGame.Bag = "EEEEEE";
   platform::testing::QueueKeys("x");
   EXPECT_FALSE(play::DiscardTiles(1));
   EXPECT_EQ(ConsoleScreen().Line(22), "Discards are not allowed with fewer than 7 Tiles Remaining!");

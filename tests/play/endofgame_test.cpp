@@ -44,14 +44,14 @@ class EndOfGameTest : public PlayTest {
       const bool seated = p <= static_cast<int>(seats.size());
       game.PlayerNames[p] = seated ? seats[p - 1].name : "";
       game.VoteStart[p] = seated;
-      store::Players[p] = store::GamePlayer{};
+      store::CurrentGame.Players[p] = store::GamePlayer{};
       if (!seated) continue;
-      store::Players[p].Name = seats[p - 1].name;
-      store::Players[p].Score = static_cast<int16_t>(seats[p - 1].score);
+      store::CurrentGame.Players[p].Name = seats[p - 1].name;
+      store::CurrentGame.Players[p].Score = static_cast<int16_t>(seats[p - 1].score);
       Rack(p, seats[p - 1].rack);
     }
-    store::PlayerCount = static_cast<int16_t>(seats.size());
-    store::Bag.clear();
+    store::CurrentGame.PlayerCount = static_cast<int16_t>(seats.size());
+    store::CurrentGame.Bag.clear();
     game.CurrentPlayer = seats[mover - 1].name;
     session::DoorSession.UserName = seats[mover - 1].name;
     store::PlayerPosition = static_cast<int16_t>(mover);
@@ -120,7 +120,7 @@ TEST_F(EndOfGameTest, TheRacksAreSettledForWhoWentOutOnly) {
     store::NewGameState();
     store::LoadGame(1);
     std::vector<std::pair<std::string, int>> saved;
-    for (int p = 1; p <= store::PlayerCount; ++p) saved.emplace_back(store::Players[p].Name, store::Players[p].Score);
+    for (int p = 1; p <= store::CurrentGame.PlayerCount; ++p) saved.emplace_back(store::CurrentGame.Players[p].Name, store::CurrentGame.Players[p].Score);
     EXPECT_EQ(saved, c.after);
     EXPECT_EQ(store::GameIndex[1].Completed, !c.winner.empty());
     if (c.winner.empty()) {

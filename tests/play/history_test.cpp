@@ -13,7 +13,7 @@ using playfixture::PlayTest;
 using support::ConsoleScreen;
 
 void Entry(int i, int play, const std::string& word, int points, const std::string& name) {
-  store::PlayRecord& entry = store::History[i];
+  store::PlayRecord& entry = store::CurrentGame.History[i];
   entry.PlayNo = static_cast<uint8_t>(play);
   entry.Word = word;
   entry.Points = static_cast<int16_t>(points);

@@ -16,8 +16,8 @@ namespace {
 
 using playfixture::PlayTest;
 using support::ConsoleScreen;
-using store::Board;
-using store::Players;
+auto& Board = store::CurrentGame.Board;
+auto& Players = store::CurrentGame.Players;
 
 const std::string LineMessage = "Letters must ALL be placed in the same Column or Row!";
 
@@ -122,15 +122,15 @@ TEST_F(PlayTest, PlayingOutTheRackEarnsTheBonusOnlyWithSevenInTheBag) {
     Fresh();
     Dictionary({"PLAYERS"});
     Rack(1, "PLAYERS");
-    store::Bag = std::string(c.bag, 'E');
+    store::CurrentGame.Bag = std::string(c.bag, 'E');
     Type("P6L6A6Y6E6R6S\r");
     play::EnterMove();
     ASSERT_FALSE(play::PlayRejected);
     EXPECT_TRUE(play::TurnTaken);
-    EXPECT_EQ(store::BonusCount, c.bonusCount);
+    EXPECT_EQ(store::CurrentGame.BonusCount, c.bonusCount);
     EXPECT_EQ(store::GameCompleted, c.completed);
-    EXPECT_EQ(store::History[1].Word, "PLAYERS");
-    EXPECT_EQ(store::History[2].Word, c.bonusCount ? "%" : "");
+    EXPECT_EQ(store::CurrentGame.History[1].Word, "PLAYERS");
+    EXPECT_EQ(store::CurrentGame.History[2].Word, c.bonusCount ? "%" : "");
     if (!c.completed) {
       EXPECT_EQ(Players[1].Score, c.score);
     }
@@ -161,8 +161,8 @@ TEST_F(PlayTest, EmptyingAShortRackEarnsNoBonusHoweverFullTheBag) {
     ASSERT_FALSE(play::PlayRejected);
     EXPECT_EQ(RackText(1), ".......");
     EXPECT_EQ(Players[1].Score, c.score);
-    EXPECT_EQ(store::BonusCount, 0);
-    EXPECT_EQ(store::History[2].Word, "");  // no "%" entry after the word
+    EXPECT_EQ(store::CurrentGame.BonusCount, 0);
+    EXPECT_EQ(store::CurrentGame.History[2].Word, "");  // no "%" entry after the word
     EXPECT_FALSE(store::GameCompleted);
   }
 }
@@ -171,7 +171,7 @@ TEST_F(PlayTest, GameThatEndsWithThePlayIsSavedCompleted) {
   Dictionary({"PLAYERS"});
   Rack(1, "PLAYERS");
   Rack(2, "QZ");
-  store::Bag.clear();
+  store::CurrentGame.Bag.clear();
   Type("P6L6A6Y6E6R6S\r");
   play::EnterMove();
   ASSERT_TRUE(store::GameCompleted);
@@ -256,7 +256,7 @@ TEST_F(PlayTest, TilesLeftWhenTheCallerFallsSilentAreNotCredited) {
   session::DoorConfig.CtsFlowControl = false;
   session::DoorConfig.IdleTimeout = 60;
   Rack(1, "A");
-  store::Bag.clear();
+  store::CurrentGame.Bag.clear();
   platform::testing::FeedLine(1, "A");
   play::EnterMove();
   bbs::ComClose(1, false);

@@ -65,12 +65,12 @@ class PlayTest : public support::ScratchDirectoryTest {
     game.Started = true;
     game.VoteStart[1] = game.VoteStart[2] = true;
     game.CurrentPlayer = "Ann Lee";
-    store::Players[1].Name = "Ann Lee";
-    store::Players[2].Name = "Bob Ray";
-    store::PlayerCount = 2;
+    store::CurrentGame.Players[1].Name = "Ann Lee";
+    store::CurrentGame.Players[2].Name = "Bob Ray";
+    store::CurrentGame.PlayerCount = 2;
     Rack(1, "CATSXYZ");
     Rack(2, "EEEEEEE");
-    store::Bag = "AAAAAAAA";  // the set's other eight A's: every draw is an A
+    store::CurrentGame.Bag = "AAAAAAAA";  // the set's other eight A's: every draw is an A
     store::SelectedGame = 1;
     store::PlayerPosition = 1;
     play::TurnTaken = false;
@@ -88,14 +88,14 @@ class PlayTest : public support::ScratchDirectoryTest {
   static void Rack(int p, const std::string& letters) {
     for (int s = 1; s <= store::RackSize; ++s) {
       const char c = s <= static_cast<int>(letters.size()) ? letters[s - 1] : ' ';
-      store::Players[p].Rack[s] = c == ' ' ? "" : std::string(1, c);
+      store::CurrentGame.Players[p].Rack[s] = c == ' ' ? "" : std::string(1, c);
     }
   }
 
   static std::string RackText(int p) {
     std::string text;
     for (int s = 1; s <= store::RackSize; ++s)
-      text += store::Players[p].Rack[s].empty() ? "." : store::Players[p].Rack[s];
+      text += store::CurrentGame.Players[p].Rack[s].empty() ? "." : store::CurrentGame.Players[p].Rack[s];
     return text;
   }
 

@@ -47,7 +47,7 @@ class Scoring : public ::testing::Test {
   static void Build(const std::vector<Tiles>& tiles, const std::vector<Premium>& premiums) {
     for (const Tiles& t : tiles) Lay(t.row, t.column, t.down, t.word, t.placedBy);
     for (const Premium& p : premiums) {
-      store::BoardSquare& square = store::Board[p.row][p.column];
+      store::BoardSquare& square = store::CurrentGame.Board[p.row][p.column];
       square.LetterFactor = p.letterFactor;
       square.DoubleWord = p.doubleWord;
       square.TripleWord = p.tripleWord;
@@ -57,8 +57,8 @@ class Scoring : public ::testing::Test {
   // The words and points of the history entries in use.
   static std::vector<std::pair<std::string, int>> Recorded() {
     std::vector<std::pair<std::string, int>> words;
-    for (int i = 1; i <= store::HistorySize && !store::History[i].Word.empty(); ++i)
-      words.emplace_back(store::History[i].Word, store::History[i].Points);
+    for (int i = 1; i <= store::HistorySize && !store::CurrentGame.History[i].Word.empty(); ++i)
+      words.emplace_back(store::CurrentGame.History[i].Word, store::CurrentGame.History[i].Points);
     return words;
   }
 };
@@ -112,7 +112,7 @@ TEST_F(Scoring, BoardsOfOnePlay) {
     play::ValidateBoard();
     EXPECT_FALSE(play::PlayRejected);
     EXPECT_EQ(Recorded(), c.recorded);
-    EXPECT_EQ(store::PointsTally, c.tally);
+    EXPECT_EQ(store::CurrentGame.PointsTally, c.tally);
   }
 }
 
@@ -121,15 +121,15 @@ TEST_F(Scoring, CatAcrossTheCentreOfANewGame) {
   Lay(8, 7, false, "CAT", 1);
   play::ValidateBoard();
   EXPECT_FALSE(play::PlayRejected);
-  EXPECT_EQ(store::PointsTally, (3 + 1 + 1) * 2);
+  EXPECT_EQ(store::CurrentGame.PointsTally, (3 + 1 + 1) * 2);
 }
 
 TEST_F(Scoring, HistoryEntriesKeepPlayNameAndKeys) {
-  store::PlayNumber = 258;
+  store::CurrentGame.PlayNumber = 258;
   Build({{8, 7, false, "CAT", 1}}, {});
   play::ValidateBoard();
   ASSERT_FALSE(play::PlayRejected);
-  const store::PlayRecord& across = store::History[1];
+  const store::PlayRecord& across = store::CurrentGame.History[1];
   EXPECT_EQ(across.Word, "CAT");
   EXPECT_EQ(across.Points, 5);
   EXPECT_EQ(across.PlayNo, 2);  // the low 8 bits of the play number
@@ -142,20 +142,20 @@ TEST_F(Scoring, HistoryEntriesKeepPlayNameAndKeys) {
   Lay(9, 7, true, "ABBAGES", 1);  // CABBAGES down column 7 from the C of CAT to the bottom edge
   play::ValidateBoard();
   ASSERT_FALSE(play::PlayRejected);
-  const store::PlayRecord& down = store::History[2];
+  const store::PlayRecord& down = store::CurrentGame.History[2];
   EXPECT_EQ(down.Word, "CABBAGES");
   EXPECT_EQ(down.Points, 15);
   // Down column 7 from row 8, eight letters, ended by its last letter at row 15.
   EXPECT_EQ((std::vector<int>{down.KeyRow, down.KeyEndRow, down.KeyCol, down.KeyEndCol}),
             (std::vector<int>{16, 15, 7, 7}));
-  EXPECT_EQ(store::PointsTally, 15);
+  EXPECT_EQ(store::CurrentGame.PointsTally, 15);
 }
 
 // The entry of a scored word as the saved game file holds it: record 1 of the history at
 // offset 2525, its 49 bytes built by hand.
 TEST_F(Scoring, HistoryEntryInTheGameFile) {
   support::ScratchDirectory scratch;
-  store::PlayNumber = 258;
+  store::CurrentGame.PlayNumber = 258;
   Build({{8, 7, false, "CAT", 1}}, {{8, 8, 1, true, false}});
   play::ValidateBoard();
   ASSERT_FALSE(play::PlayRejected);
@@ -188,7 +188,7 @@ TEST_F(Scoring, HistoryKeysAtTheEdges) {
     Build(c.tiles, {});
     play::ValidateBoard();
     ASSERT_FALSE(play::PlayRejected);
-    const store::PlayRecord& entry = store::History[1];
+    const store::PlayRecord& entry = store::CurrentGame.History[1];
     EXPECT_EQ((std::vector<int>{entry.KeyRow, entry.KeyEndRow, entry.KeyCol, entry.KeyEndCol}),
               c.keys);
   }
@@ -197,42 +197,42 @@ TEST_F(Scoring, HistoryKeysAtTheEdges) {
 TEST_F(Scoring, OldWordsAreNotScoredAgain) {
   Build({{8, 7, false, "CAT", 1}}, {{8, 8, 1, true, false}});
   play::ValidateBoard();
-  ASSERT_EQ(store::PointsTally, 10);
+  ASSERT_EQ(store::CurrentGame.PointsTally, 10);
   play::ClearPlacedBy();
   play::ValidateBoard();
   EXPECT_FALSE(play::PlayRejected);
-  EXPECT_EQ(store::PointsTally, 0);
+  EXPECT_EQ(store::CurrentGame.PointsTally, 0);
   EXPECT_EQ(Recorded(), (std::vector<std::pair<std::string, int>>{{"CAT", 10}}));
 }
 
 // The points of the play do not depend on earlier history entries nor on the players' scores,
 // so a missing or stale record of removed points cannot change them.
 TEST_F(Scoring, PlayPointsIgnoreEarlierPointsAndScores) {
-  store::History[1].Word = "CAT";
-  store::History[1].Points = 10;
-  store::History[2].Word = "#";
-  store::Players[1].Score = 99;
-  store::Players[2].Score = 7;
-  store::BonusCount = 1;
+  store::CurrentGame.History[1].Word = "CAT";
+  store::CurrentGame.History[1].Points = 10;
+  store::CurrentGame.History[2].Word = "#";
+  store::CurrentGame.Players[1].Score = 99;
+  store::CurrentGame.Players[2].Score = 7;
+  store::CurrentGame.BonusCount = 1;
   Build({{8, 7, false, "CAT", 0}, {8, 10, false, "S", 1}}, {});
   play::ValidateBoard();
-  EXPECT_EQ(store::PointsTally, 6);
-  EXPECT_EQ(store::History[3].Word, "CATS");
+  EXPECT_EQ(store::CurrentGame.PointsTally, 6);
+  EXPECT_EQ(store::CurrentGame.History[3].Word, "CATS");
 }
 
 TEST_F(Scoring, FullHistoryStillChecksAndScoresWords) {
   for (int i = 1; i <= store::HistorySize; ++i) {
-    store::History[i].Word = "AA";
-    store::History[i].Points = 2;
+    store::CurrentGame.History[i].Word = "AA";
+    store::CurrentGame.History[i].Points = 2;
   }
   Build({{8, 7, false, "CATS", 1}}, {{8, 8, 1, true, false}});
   play::ValidateBoard();
   EXPECT_FALSE(play::PlayRejected);
-  EXPECT_EQ(store::PointsTally, 12);
-  EXPECT_EQ(store::History[store::HistorySize].Word, "AA");
+  EXPECT_EQ(store::CurrentGame.PointsTally, 12);
+  EXPECT_EQ(store::CurrentGame.History[store::HistorySize].Word, "AA");
 
   SetUp();
-  for (int i = 1; i <= store::HistorySize; ++i) store::History[i].Word = "AA";
+  for (int i = 1; i <= store::HistorySize; ++i) store::CurrentGame.History[i].Word = "AA";
   Build({{8, 7, false, "CAX", 1}}, {});
   platform::testing::QueueKeys(" ");
   play::ValidateBoard();
@@ -242,16 +242,16 @@ TEST_F(Scoring, FullHistoryStillChecksAndScoresWords) {
 // A word down a column and a recorded word along a row that end beside the same empty square
 // share their text and history key; the new one is still scored.
 TEST_F(Scoring, NewWordWithTheKeyOfAnOldOneIsScored) {
-  store::History[1] = {1, "AT", 2, "Bob", 5, 5, 5, 5};
+  store::CurrentGame.History[1] = {1, "AT", 2, "Bob", 5, 5, 5, 5};
   Build({{5, 3, false, "AT", 0}, {3, 5, true, "AT", 1}}, {});
   play::StartPlayScoring();
   play::ScoreWord("AT", 3, 5, 5, 5);
   play::ComputePointsTally();
   EXPECT_FALSE(play::PlayRejected);
-  EXPECT_EQ(store::PointsTally, 2);
-  EXPECT_EQ(store::History[2].Word, "AT");
-  EXPECT_EQ((std::vector<int>{store::History[2].KeyRow, store::History[2].KeyEndRow,
-                              store::History[2].KeyCol, store::History[2].KeyEndCol}),
+  EXPECT_EQ(store::CurrentGame.PointsTally, 2);
+  EXPECT_EQ(store::CurrentGame.History[2].Word, "AT");
+  EXPECT_EQ((std::vector<int>{store::CurrentGame.History[2].KeyRow, store::CurrentGame.History[2].KeyEndRow,
+                              store::CurrentGame.History[2].KeyCol, store::CurrentGame.History[2].KeyEndCol}),
             (std::vector<int>{5, 5, 5, 5}));
 }
 

@@ -42,14 +42,14 @@ TEST_F(PlayTest, AcceptedPlayIsSavedWhenTheCallerLeaves) {
   Type("1P" "C6A6T\r" "Q");
   play::PlayYourHand();
   Reload();
-  EXPECT_EQ(store::Players[1].Score, 10);
-  EXPECT_EQ(store::Board[8][9].Letter, "A");
-  EXPECT_EQ(store::Board[8][9].PlacedBy, 0);
+  EXPECT_EQ(store::CurrentGame.Players[1].Score, 10);
+  EXPECT_EQ(store::CurrentGame.Board[8][9].Letter, "A");
+  EXPECT_EQ(store::CurrentGame.Board[8][9].PlacedBy, 0);
   EXPECT_EQ(RackText(1), "AAASXYZ");  // refilled from a bag of A's
-  EXPECT_EQ(store::Bag.size(), 5u);
+  EXPECT_EQ(store::CurrentGame.Bag.size(), 5u);
   EXPECT_EQ(store::GameIndex[1].CurrentPlayer, "Bob Ray");
-  EXPECT_EQ(store::PlayNumber, 2);
-  EXPECT_EQ(store::History[1].Word, "CAT");
+  EXPECT_EQ(store::CurrentGame.PlayNumber, 2);
+  EXPECT_EQ(store::CurrentGame.History[1].Word, "CAT");
   EXPECT_TRUE(session::DoorSession.GamesChanged);
 }
 
@@ -58,13 +58,13 @@ TEST_F(PlayTest, PassIsRecordedAndTheTurnMovesOn) {
   Type("1S" "\rY" "Q");  // Enter is no answer to the pass question
   play::PlayYourHand();
   Reload();
-  EXPECT_EQ(store::History[1].Word, "$");
-  EXPECT_EQ(store::History[1].PlayerName, "Ann Lee");
-  EXPECT_EQ(store::History[1].PlayNo, 1);
+  EXPECT_EQ(store::CurrentGame.History[1].Word, "$");
+  EXPECT_EQ(store::CurrentGame.History[1].PlayerName, "Ann Lee");
+  EXPECT_EQ(store::CurrentGame.History[1].PlayNo, 1);
   EXPECT_FALSE(store::GameIndex[1].Passed[1]);
   EXPECT_EQ(store::GameIndex[1].CurrentPlayer, "Bob Ray");
   EXPECT_EQ(RackText(1), "CATSXYZ");
-  EXPECT_EQ(store::PlayNumber, 2);
+  EXPECT_EQ(store::CurrentGame.PlayNumber, 2);
   EXPECT_FALSE(store::GameIndex[1].LastPlayed[1].empty());
 }
 
@@ -90,7 +90,7 @@ TEST_F(PlayTest, GameEndedByAPlayTakesNoMoreMovesAndIsNotSavedAgain) {
   // The bag is empty: CAT empties Ann's rack and ends the game, Bob holding Q and E.
   Rack(1, "CAT");
   Rack(2, "QE");
-  store::Bag.clear();
+  store::CurrentGame.Bag.clear();
   Save();
   std::string game, index;
   Type("1P" "C6A6T\r");
@@ -119,10 +119,10 @@ TEST_F(PlayTest, GameEndedByAPlayTakesNoMoreMovesAndIsNotSavedAgain) {
   EXPECT_EQ(ReadBytes("Lexigam.Ndx"), index);
   Reload();
   EXPECT_TRUE(store::GameIndex[1].Completed);
-  EXPECT_EQ(store::Players[1].Score, 10 + 11);  // CAT, and Bob's Q and E
-  EXPECT_EQ(store::History[1].Word, "CAT");
-  EXPECT_EQ(store::History[2].Word, "");
-  EXPECT_EQ(store::PlayNumber, 1);
+  EXPECT_EQ(store::CurrentGame.Players[1].Score, 10 + 11);  // CAT, and Bob's Q and E
+  EXPECT_EQ(store::CurrentGame.History[1].Word, "CAT");
+  EXPECT_EQ(store::CurrentGame.History[2].Word, "");
+  EXPECT_EQ(store::CurrentGame.PlayNumber, 1);
   EXPECT_EQ(store::GameIndex[1].CurrentPlayer, "Ann Lee");
   EXPECT_FALSE(store::GameIndex[1].LastPlayed[1].empty());  // the ending play dates the turn
 }
@@ -168,8 +168,8 @@ TEST_F(PlayTest, SecondPlayIsRefusedButARejectedOneMayBeTriedAgain) {
   EXPECT_NE(output.find(" is MisPlaced!"), std::string::npos);
   EXPECT_NE(output.find("Sorry, You already made your move! "), std::string::npos);
   Reload();
-  EXPECT_EQ(store::Players[1].Score, 10);
-  EXPECT_TRUE(store::Board[8][8].Letter == "C");
+  EXPECT_EQ(store::CurrentGame.Players[1].Score, 10);
+  EXPECT_TRUE(store::CurrentGame.Board[8][8].Letter == "C");
 }
 
 TEST_F(PlayTest, NotSeatedOrCompletedGamesGoBackToTheMenu) {
@@ -207,7 +207,7 @@ TEST_F(PlayTest, VotesBeforeTheStart) {
     game.CurrentPlayer.clear();
     Rack(1, "");
     Rack(2, "");
-    store::Bag = store::TileDistribution;
+    store::CurrentGame.Bag = store::TileDistribution;
     Save();
     Type(std::string("1S") + c.answer);
     play::PlayYourHand();
@@ -219,7 +219,7 @@ TEST_F(PlayTest, VotesBeforeTheStart) {
 }
 
 TEST_F(PlayTest, F10AtTheConsoleStartsChatAndATypedDStaysTheDiscard) {
-  store::Bag = "AAAAAA";  // so that D answers at once with its refusal
+  store::CurrentGame.Bag = "AAAAAA";  // so that D answers at once with its refusal
   Save();
   // F10 (0, 68), ESC to end the chat, then D typed, a key for its message, and Q.
   Type(std::string("1") + '\0' + "D" + "\x1b" + "D" + "x" + "Q");
@@ -278,8 +278,8 @@ TEST_F(PlayTest, PassAfterARejectedPlayIsTheOnlyMoveOfTheVisit) {
   EXPECT_NE(platform::testing::TakeConsoleOutput().find("Sorry, You already made your move! "),
             std::string::npos);
   Reload();
-  EXPECT_EQ(store::History[1].Word, "$");
-  EXPECT_EQ(store::History[2].Word, "");
+  EXPECT_EQ(store::CurrentGame.History[1].Word, "$");
+  EXPECT_EQ(store::CurrentGame.History[2].Word, "");
   EXPECT_EQ(store::GameIndex[1].CurrentPlayer, "Bob Ray");
 }
 

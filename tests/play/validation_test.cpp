@@ -149,10 +149,10 @@ TEST_F(Validation, ConnectionLooksBesideTheWordOnTheBoard) {
     SCOPED_TRACE(c.name);
     SetUp();
     for (int i = 0; i <= store::BoardSize; ++i) {
-      store::Board[0][i].Letter = "Q";
-      store::Board[i][0].Letter = "Q";
+      store::CurrentGame.Board[0][i].Letter = "Q";
+      store::CurrentGame.Board[i][0].Letter = "Q";
     }
-    if (c.tileRow != 0) store::Board[c.tileRow][c.tileColumn].Letter = "A";
+    if (c.tileRow != 0) store::CurrentGame.Board[c.tileRow][c.tileColumn].Letter = "A";
     platform::testing::QueueKeys(" ");
     EXPECT_EQ(play::CheckWordPlacement("AT", c.firstRow, c.firstColumn, c.lastRow, c.lastColumn),
               c.refused);
@@ -189,14 +189,14 @@ TEST_F(Validation, NewTilesInOneLine) {
 TEST_F(Validation, RefusalStopsTheScan) {
   Lay(8, 7, false, "CAT", 0);
   Lay(9, 8, false, "XA", 1);
-  store::PointsTally = 77;
+  store::CurrentGame.PointsTally = 77;
   platform::testing::QueueKeys(" ");
   play::ValidateBoard();
   EXPECT_TRUE(play::PlayRejected);
-  EXPECT_TRUE(store::History[1].Word.empty());
-  EXPECT_EQ(store::PointsTally, 77);
-  EXPECT_EQ(store::Board[9][8].Letter, "X");
-  EXPECT_EQ(store::Board[9][8].PlacedBy, 1);
+  EXPECT_TRUE(store::CurrentGame.History[1].Word.empty());
+  EXPECT_EQ(store::CurrentGame.PointsTally, 77);
+  EXPECT_EQ(store::CurrentGame.Board[9][8].Letter, "X");
+  EXPECT_EQ(store::CurrentGame.Board[9][8].PlacedBy, 1);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ struct Tiles {
 // Lays the word's tiles from (row, column) across or down; placedBy marks them as this play's.
 inline void Lay(int row, int column, bool down, const std::string& word, int16_t placedBy) {
   for (std::size_t i = 0; i < word.size(); ++i) {
-    store::BoardSquare& square = down ? store::Board[row + i][column] : store::Board[row][column + i];
+    store::BoardSquare& square = down ? store::CurrentGame.Board[row + i][column] : store::CurrentGame.Board[row][column + i];
     square.Letter = word.substr(i, 1);
     square.PlacedBy = placedBy;
   }
@@ -80,9 +80,9 @@ inline void Lay(int row, int column, bool down, const std::string& word, int16_t
 inline void PlainBoard() {
   for (int r = 1; r <= store::BoardSize; ++r)
     for (int c = 1; c <= store::BoardSize; ++c) {
-      store::Board[r][c].LetterFactor = 1;
-      store::Board[r][c].DoubleWord = false;
-      store::Board[r][c].TripleWord = false;
+      store::CurrentGame.Board[r][c].LetterFactor = 1;
+      store::CurrentGame.Board[r][c].DoubleWord = false;
+      store::CurrentGame.Board[r][c].TripleWord = false;
     }
 }
 

@@ -19,9 +19,9 @@ namespace {
 
 using namespace storefixture;
 using namespace support;
-using store::Board;
-using store::History;
-using store::Players;
+auto& Board = store::CurrentGame.Board;
+auto& History = store::CurrentGame.History;
+auto& Players = store::CurrentGame.Players;
 
 // The premium squares of an unused board, (row, column), from the layout of a new game.
 struct Square { int row, col; };
@@ -123,11 +123,11 @@ TEST_F(StoreGameFile, RecordLoadsFieldByField) {
   store::GameIndex[4].Completed = true;
   store::LoadGame(4);
   EXPECT_TRUE(store::GameCompleted);
-  EXPECT_EQ(store::PlayerCount, 2);
-  EXPECT_EQ(store::PlayNumber, 300);
-  EXPECT_EQ(store::Bag, "XYVWK");
-  EXPECT_EQ(store::PointsTally, 17);
-  EXPECT_EQ(store::BonusCount, 1);
+  EXPECT_EQ(store::CurrentGame.PlayerCount, 2);
+  EXPECT_EQ(store::CurrentGame.PlayNumber, 300);
+  EXPECT_EQ(store::CurrentGame.Bag, "XYVWK");
+  EXPECT_EQ(store::CurrentGame.PointsTally, 17);
+  EXPECT_EQ(store::CurrentGame.BonusCount, 1);
   EXPECT_EQ(Board[2][3].Letter, "Q");
   EXPECT_EQ(Board[2][3].LetterFactor, 1);
   EXPECT_EQ(Board[2][3].SquareLetterFactor, 2);
@@ -194,7 +194,7 @@ TEST_F(StoreGameFile, SavingWritesTheRecordAndTheCompletedFlag) {
 }
 
 TEST_F(StoreGameFile, SaveThenLoadGivesTheSameGame) {
-  store::PlayerCount = 4;
+  store::CurrentGame.PlayerCount = 4;
   const char* tiles = "KJXQ";
   for (int k = 1; k <= 4; ++k) {
     Players[k].Name = "Player " + std::to_string(k);
@@ -207,10 +207,10 @@ TEST_F(StoreGameFile, SaveThenLoadGivesTheSameGame) {
   Board[8][8].DoubleWord = false;
   Board[8][8].PlacedBy = 3;
   store::GameCompleted = true;
-  store::Bag = "EEEIOU";
-  store::BonusCount = 2;
-  store::PointsTally = -1;
-  store::PlayNumber = 42;
+  store::CurrentGame.Bag = "EEEIOU";
+  store::CurrentGame.BonusCount = 2;
+  store::CurrentGame.PointsTally = -1;
+  store::CurrentGame.PlayNumber = 42;
   // A full history, its last word worth the most any word can be.
   for (int i = 1; i <= 99; ++i) History[i].Word = "$";
   History[100].Word = "ZEBRA";
@@ -233,10 +233,10 @@ TEST_F(StoreGameFile, SaveThenLoadGivesTheSameGame) {
   EXPECT_EQ(Board[8][8].PlacedBy, 3);
   EXPECT_EQ(Board[1][4].LetterFactor, 1);  // covered by the rest of the set, used up
   EXPECT_EQ(Board[7][7].LetterFactor, 2);
-  EXPECT_EQ(store::Bag, "EEEIOU");
-  EXPECT_EQ(store::BonusCount, 2);
-  EXPECT_EQ(store::PointsTally, -1);
-  EXPECT_EQ(store::PlayNumber, 42);
+  EXPECT_EQ(store::CurrentGame.Bag, "EEEIOU");
+  EXPECT_EQ(store::CurrentGame.BonusCount, 2);
+  EXPECT_EQ(store::CurrentGame.PointsTally, -1);
+  EXPECT_EQ(store::CurrentGame.PlayNumber, 42);
   EXPECT_EQ(History[100].Word, "ZEBRA");
   EXPECT_EQ(History[100].Points, 12150);
   EXPECT_EQ(History[100].KeyCol, 16);
@@ -245,7 +245,7 @@ TEST_F(StoreGameFile, SaveThenLoadGivesTheSameGame) {
 }
 
 TEST_F(StoreGameFile, ATwoPlayerGameReloadsWithSeatsThreeAndFourEmpty) {
-  store::PlayerCount = 2;
+  store::CurrentGame.PlayerCount = 2;
   for (int k = 1; k <= 4; ++k) Players[k].Name = "Seat " + std::to_string(k);
   store::SaveGame(2);
   store::NewGameState();
@@ -256,13 +256,13 @@ TEST_F(StoreGameFile, ATwoPlayerGameReloadsWithSeatsThreeAndFourEmpty) {
 }
 
 TEST_F(StoreGameFile, AGameWithoutAFileIsTheEmptyGame) {
-  store::PlayerCount = 3;
-  store::Bag = "A";
+  store::CurrentGame.PlayerCount = 3;
+  store::CurrentGame.Bag = "A";
   store::NewGameState();
   store::LoadGame(5);
-  EXPECT_EQ(store::PlayerCount, 0);
-  EXPECT_EQ(store::Bag.size(), 100u);
-  EXPECT_EQ(store::PlayNumber, 1);
+  EXPECT_EQ(store::CurrentGame.PlayerCount, 0);
+  EXPECT_EQ(store::CurrentGame.Bag.size(), 100u);
+  EXPECT_EQ(store::CurrentGame.PlayNumber, 1);
   EXPECT_FALSE(store::GameCompleted);
   EXPECT_EQ(History[1].Word, "");
   EXPECT_FALSE(std::filesystem::exists("GameFil.5"));
@@ -348,7 +348,7 @@ TEST_F(StoreGameFile, ADamagedFileIsAReadErrorAndStaysAsItWas) {
     } catch (const platform::testing::HaltException& e) {
       EXPECT_EQ(e.Code, platform::ErrDiskRead);
     }
-    EXPECT_EQ(store::PlayerCount, 0);
+    EXPECT_EQ(store::CurrentGame.PlayerCount, 0);
     EXPECT_EQ(ReadBytes("GameFil.1"), c.bytes);
   }
 }
@@ -421,8 +421,8 @@ TEST_F(StoreGameFile, AFileHoldingWhatNoGameCanIsDamaged) {
     } catch (const platform::testing::HaltException& e) {
       EXPECT_EQ(e.Code, platform::ErrDiskRead);
     }
-    EXPECT_EQ(store::PlayerCount, 0);  // nothing of it was taken in
-    EXPECT_EQ(store::Bag.size(), 100u);
+    EXPECT_EQ(store::CurrentGame.PlayerCount, 0);  // nothing of it was taken in
+    EXPECT_EQ(store::CurrentGame.Bag.size(), 100u);
     EXPECT_EQ(ReadBytes("GameFil.1"), bytes);
   }
   // A record one byte too long is no game file either.
@@ -479,7 +479,7 @@ TEST_F(StoreGameFile, AGameCountsAsChangedOnlyOnceItsSaveIsCommitted) {
 
 TEST_F(StoreGameFile, HistoryCodesFillTheFirstFreeEntry) {
   session::DoorSession.UserName = "Ann Lee";
-  store::PlayNumber = 300;  // the entry keeps its low 8 bits
+  store::CurrentGame.PlayNumber = 300;  // the entry keeps its low 8 bits
   History[1].Word = "QUIZ";
   store::AddHistoryCode('$', session::DoorSession.UserName);
   EXPECT_EQ(History[2].Word, "$");

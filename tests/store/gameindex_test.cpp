@@ -192,7 +192,7 @@ TEST_F(StoreIndex, TheTurnPassesToTheNextSeatAndWraps) {
   GameIndex[1].PlayerNames[2] = "Bob";
   GameIndex[1].PlayerNames[3] = "Cid";
   store::SelectedGame = 1;
-  store::PlayerCount = 3;
+  store::CurrentGame.PlayerCount = 3;
   struct Case { const char* name; const char* next; };
   for (Case c : {Case{"Ann", "Bob"}, {"Bob", "Cid"}, {"Cid", "Ann"}, {"Dee", "Ann"}, {"", "Ann"}}) {
     SCOPED_TRACE(c.name);

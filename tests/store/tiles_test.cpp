@@ -14,16 +14,16 @@ namespace {
 TEST(StoreTiles, ANewBagHoldsTheHundredTilesOfTheSet) {
   platform::testing::Reset();
   store::NewGameState();
-  ASSERT_EQ(store::Bag.size(), 100u);
+  ASSERT_EQ(store::CurrentGame.Bag.size(), 100u);
   std::map<char, int> counts;
-  for (char t : store::Bag) ++counts[t];
+  for (char t : store::CurrentGame.Bag) ++counts[t];
   const std::map<char, int> expected = {
       {'A', 9}, {'B', 2}, {'C', 2}, {'D', 4}, {'E', 12}, {'F', 2}, {'G', 3}, {'H', 2}, {'I', 9},
       {'J', 1}, {'K', 1}, {'L', 4}, {'M', 2}, {'N', 6},  {'O', 8}, {'P', 2}, {'Q', 1}, {'R', 6},
       {'S', 4}, {'T', 6}, {'U', 4}, {'V', 2}, {'W', 2},  {'X', 1}, {'Y', 2}, {'Z', 1}, {'?', 2}};
   EXPECT_EQ(counts, expected);
   int total = 0;
-  for (char t : store::Bag) total += std::stoi(store::LetterValue(std::string(1, t)));
+  for (char t : store::CurrentGame.Bag) total += std::stoi(store::LetterValue(std::string(1, t)));
   EXPECT_EQ(total, 187);
 }
 
@@ -42,9 +42,9 @@ TEST(StoreTiles, DrawingFillsEmptySlotsInOrderUntilTheBagRunsOut) {
   store::GamePlayer player;
   player.Rack[1] = "M";
   player.Rack[3] = "N";
-  store::Bag = "XYZ";
+  store::CurrentGame.Bag = "XYZ";
   store::DrawTiles(player);
-  EXPECT_EQ(store::Bag, "");
+  EXPECT_EQ(store::CurrentGame.Bag, "");
   EXPECT_EQ(player.Rack[1], "M");
   EXPECT_EQ(player.Rack[3], "N");
   std::string drawn = player.Rack[2] + player.Rack[4] + player.Rack[5];
@@ -58,9 +58,9 @@ TEST(StoreTiles, AFullRackTakesNothing) {
   platform::testing::Reset();
   store::GamePlayer player;
   for (int s = 1; s <= 7; ++s) player.Rack[s] = "E";
-  store::Bag = "ABC";
+  store::CurrentGame.Bag = "ABC";
   store::DrawTiles(player);
-  EXPECT_EQ(store::Bag, "ABC");
+  EXPECT_EQ(store::CurrentGame.Bag, "ABC");
 }
 
 TEST(StoreTiles, ADrawnLetterLeavesFromItsFirstPlaceInTheBag) {
@@ -76,10 +76,10 @@ TEST(StoreTiles, ADrawnLetterLeavesFromItsFirstPlaceInTheBag) {
   platform::testing::SetRandomSeed(seed);
   store::GamePlayer player;
   for (int s = 2; s <= 7; ++s) player.Rack[s] = "E";
-  store::Bag = "ABA";
+  store::CurrentGame.Bag = "ABA";
   store::DrawTiles(player);
   EXPECT_EQ(player.Rack[1], "A");
-  EXPECT_EQ(store::Bag, "BA");
+  EXPECT_EQ(store::CurrentGame.Bag, "BA");
 }
 
 }  // namespace

@@ -31,13 +31,13 @@ inline void CompleteTileSet() {
   for (const char* t = store::TileDistribution; *t != '\0'; ++t) ++missing[static_cast<uint8_t>(*t)];
   for (int r = 1; r <= store::BoardSize; ++r)
     for (int c = 1; c <= store::BoardSize; ++c) {
-      const store::BoardSquare& square = store::Board[r][c];
+      const store::BoardSquare& square = store::CurrentGame.Board[r][c];
       if (!square.Letter.empty()) --missing[square.LetterFactor == 0 ? '?' : static_cast<uint8_t>(square.Letter[0])];
     }
-  for (int k = 1; k <= store::PlayerCount; ++k)
+  for (int k = 1; k <= store::CurrentGame.PlayerCount; ++k)
     for (int s = 1; s <= store::RackSize; ++s)
-      if (!store::Players[k].Rack[s].empty()) --missing[static_cast<uint8_t>(store::Players[k].Rack[s][0])];
-  for (char t : store::Bag) --missing[static_cast<uint8_t>(t)];
+      if (!store::CurrentGame.Players[k].Rack[s].empty()) --missing[static_cast<uint8_t>(store::CurrentGame.Players[k].Rack[s][0])];
+  for (char t : store::CurrentGame.Bag) --missing[static_cast<uint8_t>(t)];
   std::string rest;
   for (int t = 0; t < 256; ++t) {
     if (missing[t] < 0) ADD_FAILURE() << "more " << static_cast<char>(t) << " tiles than the set has";
@@ -51,8 +51,8 @@ inline void CompleteTileSet() {
         ADD_FAILURE() << "no room left for the rest of the tile set";
         return;
       }
-    } while (!store::Board[row][column].Letter.empty());
-    store::BoardSquare& square = store::Board[row][column];
+    } while (!store::CurrentGame.Board[row][column].Letter.empty());
+    store::BoardSquare& square = store::CurrentGame.Board[row][column];
     square.Letter = t == '?' ? "E" : std::string(1, t);
     square.LetterFactor = t == '?' ? 0 : 1;
     square.DoubleWord = false;
