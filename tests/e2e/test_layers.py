@@ -28,8 +28,8 @@ LAYERS = [
     # with the lobby's own endings of a game: one layer, includes go both ways.
     ["lobby/", "league/"],
     ["play/"],
-    # Program entry and the main menu.
-    ["door/"],
+    # The programs: the door's entry and main menu, and the utilities that ship beside it.
+    ["door/", "tools/"],
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z0-9_]+/[a-z0-9_/]+)\.h"', re.MULTILINE)
