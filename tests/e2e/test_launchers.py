@@ -128,10 +128,9 @@ class LauncherRecipes(unittest.TestCase):
         with open(conf, "w") as f:
             f.write(line)
         self.start([INETD, "-d", "--pidfile=" + os.path.join(self.tmp, "inetd.pid"), conf])
-        # telnetd closes the connection as soon as the door ends, and may drop what the door
-        # wrote last to the pseudo-terminal: the closing texts are waited for up to their first
-        # line only.
-        caller = self.call_over_tcp(telnet=True, last=b"Thank you for playing Lexicade")
+        # telnetd closes the connection as soon as the wrapper ends: the wrapper's grace after
+        # the door lets the closing texts reach the caller to their last line.
+        caller = self.call_over_tcp(telnet=True)
         self.assertNotIn(b"login", caller.data.lower(), "telnetd's banner or log-in")
         self.assert_call_logged()
 
