@@ -204,16 +204,14 @@ bool LockDoorFilesWithin(DoorLock kind, unsigned milliseconds) {
 }
 
 
+int CommitDoorFileChanges() {
+  if (LockFd < 0 || !Exclusive) return 0;
+  if (BeforeCommit != nullptr && FileChangesPending()) BeforeCommit();
+  return CommitFileChanges();
+}
+
 void UnlockDoorFiles() {
   if (LockFd < 0) return;
-  if (Exclusive) {
-    if (BeforeCommit != nullptr && FileChangesPending()) BeforeCommit();
-    if (int error = CommitFileChanges(); error != 0) {
-      ReleaseLock();
-      Exclusive = false;
-      RunError(error);
-    }
-  }
   DiscardFileChanges();
   ReleaseLock();
   Exclusive = false;
