@@ -34,6 +34,8 @@ bool RequestRecordLock(int fd, short type, bool wait) {
   return fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock) == 0;
 }
 
+int UncommittedGroupsDropped = 0;
+
 namespace {
 
 void (*BeforeCommit)() = nullptr;
@@ -212,6 +214,7 @@ int CommitDoorFileChanges() {
 
 void UnlockDoorFiles() {
   if (LockFd < 0) return;
+  if (Exclusive && FileChangesPending()) ++UncommittedGroupsDropped;
   DiscardFileChanges();
   ReleaseLock();
   Exclusive = false;

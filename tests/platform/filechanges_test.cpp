@@ -858,6 +858,7 @@ TEST_F(FileChangesTest, TheDoorsCommitReportsAFailureAndAnUncommittedGroupChange
   platform::UnlockDoorFiles();
   platform::SetBeforeCommit(nullptr);
   EXPECT_FALSE(platform::DoorFilesLocked());
+  EXPECT_EQ(platform::testing::UncommittedGroups(), 1);
   EXPECT_EQ(HookRuns, 0);
   EXPECT_TRUE(done.empty());
   EXPECT_EQ(ReadBytes("GameFil.1"), "old game");
