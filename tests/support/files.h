@@ -126,7 +126,8 @@ class ScratchDirectoryTest : public ::testing::Test {
     EXPECT_EQ(platform::testing::LineOutputUnderLock(), lineOutputBefore_)
         << "the door sent to a caller under the door lock";
     EXPECT_FALSE(platform::DoorFilesLocked()) << "the door lock is still held";
-    EXPECT_EQ(platform::testing::UncommittedGroups(), 0) << "a change was let go without its commit";
+    EXPECT_EQ(platform::testing::UncommittedGroups(), 0)
+        << "a change was let go without its commit";
   }
   const std::filesystem::path& Directory() const { return directory_.Path(); }
 
