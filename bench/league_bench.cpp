@@ -15,6 +15,7 @@
 #include "platform/dos.h"
 #include "platform/testing.h"
 #include "session/session.h"
+#include "store/commit.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 
@@ -129,6 +130,7 @@ void Change(int turn) {
   FourPlayerGame(turn);
   store::SaveGameIndex();
   store::SaveGame(1);
+  store::CommitDoorFiles();
   platform::UnlockDoorFiles();
 }
 
@@ -170,6 +172,7 @@ void BytesPerJoin(benchmark::State& state) {
     store::CurrentGame.PlayerCount = 1;
     store::SaveGameIndex();
     store::SaveGame(game);
+    store::CommitDoorFiles();
     platform::UnlockDoorFiles();
     change = boards.Sent(1, 0);
     boards.At(0);

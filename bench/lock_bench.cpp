@@ -15,6 +15,7 @@
 #include "bench/benchfiles.h"
 #include "platform/doorfiles.h"
 #include "platform/testing.h"
+#include "store/commit.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 
@@ -56,6 +57,7 @@ pid_t StartFirstLine(const int go[2], const int held[2]) {
     if (!platform::LockDoorFiles(platform::DoorLock::Exclusive)) _exit(1);
     if (write(held[1], "h", 1) != 1) _exit(1);
     SaveGameOne();
+    store::CommitDoorFiles();
     platform::UnlockDoorFiles();
   }
   _exit(0);

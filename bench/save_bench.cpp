@@ -13,6 +13,7 @@
 #include "platform/doorfiles.h"
 #include "platform/dos.h"
 #include "platform/testing.h"
+#include "store/commit.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 
@@ -63,6 +64,7 @@ void Grouped(benchmark::State& state) {
     if (!platform::LockDoorFiles(platform::DoorLock::Exclusive)) state.SkipWithError("lock busy");
     store::SaveGame(1);
     store::SaveGameIndex();
+    store::CommitDoorFiles();
     platform::UnlockDoorFiles();
   }
 }

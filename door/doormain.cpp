@@ -200,6 +200,154 @@ int RunLeague(const CommandLineRecord& commandLine) {
   return r.Refused > 0 || r.Busy ? 1 : 0;
 }
 
+// Asked from a shell: answered on standard output before anything touches the screen. False
+// when the command line asks for something else.
+bool AnsweredFromShell(const CommandLineRecord& commandLine) {
+  if (!commandLine.Help && !commandLine.Version) return false;
+  const std::string text = commandLine.Help ? UsageText() : std::string(ProgramTitle) + "\n";
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+  return true;
+}
+
+// The start of a call, before the configuration is read: the caller's line named, the serial
+// driver, the error log's end handler, the call log, and a session of nobody yet.
+void StartCall(const CommandLineRecord& commandLine) {
+  // Named before the local screen is chosen, which must not be the caller's line.
+  if (commandLine.Valid && !commandLine.Line.empty()) platform::NameCallersLine(commandLine.Line);
+
+  bbs::ComInit();
+  ReplacedExitProc = platform::ExitProc;
+  platform::ExitProc = ErrorExitHandler;
+  StartRunLog();
+
+  DoorSessionRecord& s = DoorSession;
+  s.GamesChanged = false;
+  s.IsSysop = false;
+  s.LocalEcho = true;
+  store::NewGameState();
+  platform::CrtClrScr();
+}
+
+// A command line the door cannot run with: the problem and the syntax, then an orderly end.
+[[noreturn]] void StopForSyntax(const CommandLineRecord& commandLine) {
+  NoteStopMessage(commandLine.Problem.empty() ? "Syntax:  LexiDoor [Lexicade.Cfg | Local]"
+                                              : commandLine.Problem);
+  if (!commandLine.Problem.empty()) platform::StdOutLine(commandLine.Problem);
+  platform::StdOutLine("Syntax:  LexiDoor [Lexicade.Cfg | Local]");
+  platform::Delay(500);
+  platform::Halt(0);
+}
+
+// The sysop (or a player) at the console: the configuration, then the name typed at the
+// log-in, with an hour to play.
+void LogInLocally(const CommandLineRecord& commandLine) {
+  DoorSessionRecord& s = DoorSession;
+  char doorType = '0';
+  s.LocalMode = true;
+  SetCallNode("local");
+  ReadConfig(commandLine.Argument, doorType, commandLine.DropFile.empty());
+  LocalLogin();
+  s.ConnectSpeed = "Local";
+  s.UserLocation = "(Local Mode)";
+  s.AnsiGraphics = true;
+  s.SessionStart = SecondsSinceMidnight();
+  s.MinutesAllowed = 60;
+}
+
+// A caller handed over by the BBS: the configuration, then the drop file that it or the
+// command line names, which says who calls, on which line and for how long.
+void TakeCallerFromBbs(const CommandLineRecord& commandLine) {
+  DoorSessionRecord& s = DoorSession;
+  const bool dropFileNamed = !commandLine.DropFile.empty();
+  char doorType = '0';
+  ReadConfig(commandLine.Argument, doorType, !dropFileNamed);
+  if (dropFileNamed) {
+    doorType = DoorTypeOfDropFile(commandLine.DropFile, commandLine.DropKeyword);
+    if (doorType == '0') {
+      NoteStopMessage("Cannot tell the layout of " + commandLine.DropFile + "!");
+      platform::StdOutLine("Cannot tell the layout of " + commandLine.DropFile +
+                           "!  Name its BBS: --dropfile PATH,KEYWORD");
+      platform::Halt(1);
+    }
+    DoorConfig.DoorType = doorType;
+    DoorConfig.DropFileLine = commandLine.DropFile;
+  }
+  SetCallNode(NodeOfDropFile(doorType, DoorConfig.DropFileLine));
+  bbs::ReadDropFile(doorType, DoorConfig.DropFileLine);
+  // An empty line 11 locks no speed, like NO or NONE.
+  if (!s.LocalMode && !DoorConfig.LockedSpeed.empty() && DoorConfig.LockedSpeed[0] != 'N')
+    s.ConnectSpeed = DoorConfig.LockedSpeed;
+  s.UserName = CapitalizeName(s.UserName);
+  // The sysop commands follow the name the BBS gives; a sysop who cannot trust the names his
+  // callers give themselves keeps them to the console.
+  s.IsSysop = !commandLine.SysopLocalOnly &&
+              s.UserName == CapitalizeName(s.SysopFirstName + " " + s.SysopLastName);
+}
+
+// A door directory in a league (League.Cfg beside the configuration file) takes in what the
+// mail brought before the caller sees a game; its callers' names carry the board's.
+void TakeInLeagueMail(const std::string& argument) {
+  DoorSessionRecord& s = DoorSession;
+  const std::size_t slash = argument.find_last_of('/');
+  const std::string beside =
+      UpperText(argument) == "LOCAL" || slash == std::string::npos ? "" : argument.substr(0, slash + 1);
+  std::string problem;
+  const int league = league::OpenLeague(beside + league::LeagueFileName, problem);
+  if (league < 0) StartUpStop(problem, 0);
+  if (league > 0) {
+    s.UserName = league::LeagueCallerName(s.UserName);
+    const league::ImportRecord r = league::ImportPackets();
+    for (const std::string& line : r.Lines) LogCallAction("league", line, 0);
+    if (r.Changed) s.GamesChanged = true;
+  }
+}
+
+// The call itself: the port, the opening screen, then the notices, the caller's games and the
+// main menu, for as long as the caller stays on the line.
+void PlayCall() {
+  DoorSessionRecord& s = DoorSession;
+  s.MinutesRemaining = MinutesLeft(s.SessionStart, s.MinutesAllowed);
+  OpenComPort(s.ComPort);
+  if (CarrierPresent(s.ComPort))
+    SendFile(s.ComPort, s.LocalEcho, s.AnsiGraphics ? OpeningScreenColour : OpeningScreenPlain);
+  if (CarrierPresent(s.ComPort)) {
+    NoteCallUnderway();
+    PressAnyKey(s.ComPort, s.LocalEcho);
+    ClearScreen(s.ComPort, s.LocalEcho);
+    lobby::TellEventNotices();
+    lobby::ShowYourStatus();
+    MainMenu();
+  }
+}
+
+// The end of the call: the closing texts (and the bulletin, when the games changed) for a
+// caller still on the line, the call log's last line either way. 1 tells the BBS that the
+// bulletin was rewritten.
+int EndCall() {
+  DoorSessionRecord& s = DoorSession;
+  if (CarrierPresent(s.ComPort)) {
+    const CallEnding ending = s.MinutesRemaining > 0 ? CallEnding::Quit
+                              : AllowedTimeUsedUp()  ? CallEnding::TimeUsedUp
+                                                     : CallEnding::IdleTimeout;
+    ClosingTexts();
+    if (s.GamesChanged) {
+      lobby::WriteDoorBulletin();
+      LogCallEnd(ending);
+      CloseComPort(s.ComPort);
+      return 1;
+    }
+    LogCallEnd(ending);
+  } else {
+    // On a line of its own: the caller may have hung up with the cursor anywhere on a screen.
+    platform::StdOutLine("");
+    platform::StdOutLine("Loss of Carrier (Com" + std::to_string(s.ComPort) + ") Detected!");
+    LogCallEnd(CallEnding::CarrierLoss);
+  }
+  CloseComPort(s.ComPort);
+  return 0;
+}
+
 }  // namespace
 
 void ErrorExitHandler() {
@@ -248,129 +396,24 @@ int DoorMain() {
   std::vector<std::string> arguments;
   for (int i = 1; i <= platform::ParamCount(); ++i) arguments.push_back(platform::ParamStr(i));
   const CommandLineRecord commandLine = ParseCommandLine(arguments);
-  // Asked from a shell: answered on standard output before anything touches the screen.
-  if (commandLine.Help || commandLine.Version) {
-    const std::string text = commandLine.Help ? UsageText() : std::string(ProgramTitle) + "\n";
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-    return 0;
-  }
+  if (AnsweredFromShell(commandLine)) return 0;
   if (std::find(arguments.begin(), arguments.end(), "--event") != arguments.end())
     return RunEvent(commandLine);
   for (const char* option : {"--league", "--league-status"})
     if (std::find(arguments.begin(), arguments.end(), option) != arguments.end())
       return RunLeague(commandLine);
-  // Named before the local screen is chosen, which must not be the caller's line.
-  if (commandLine.Valid && !commandLine.Line.empty()) platform::NameCallersLine(commandLine.Line);
 
-  bbs::ComInit();
-  ReplacedExitProc = platform::ExitProc;
-  platform::ExitProc = ErrorExitHandler;
-  StartRunLog();
-
-  DoorSessionRecord& s = DoorSession;
-  s.GamesChanged = false;
-  s.IsSysop = false;
-  s.LocalEcho = true;
-  store::NewGameState();
-  platform::CrtClrScr();
-
-  if (!commandLine.Valid) {
-    NoteStopMessage(commandLine.Problem.empty() ? "Syntax:  LexiDoor [Lexicade.Cfg | Local]"
-                                                : commandLine.Problem);
-    if (!commandLine.Problem.empty()) platform::StdOutLine(commandLine.Problem);
-    platform::StdOutLine("Syntax:  LexiDoor [Lexicade.Cfg | Local]");
-    platform::Delay(500);
-    platform::Halt(0);
-  }
-  const std::string& argument = commandLine.Argument;
-  const bool dropFileNamed = !commandLine.DropFile.empty();
-  char doorType = '0';
-  if (UpperText(argument) == "LOCAL") {
-    s.LocalMode = true;
-    SetCallNode("local");
-    ReadConfig(argument, doorType, !dropFileNamed);
-    LocalLogin();
-    s.ConnectSpeed = "Local";
-    s.UserLocation = "(Local Mode)";
-    s.AnsiGraphics = true;
-    s.SessionStart = SecondsSinceMidnight();
-    s.MinutesAllowed = 60;
+  StartCall(commandLine);
+  if (!commandLine.Valid) StopForSyntax(commandLine);
+  if (UpperText(commandLine.Argument) == "LOCAL") {
+    LogInLocally(commandLine);
   } else {
-    ReadConfig(argument, doorType, !dropFileNamed);
-    if (dropFileNamed) {
-      doorType = DoorTypeOfDropFile(commandLine.DropFile, commandLine.DropKeyword);
-      if (doorType == '0') {
-        NoteStopMessage("Cannot tell the layout of " + commandLine.DropFile + "!");
-        platform::StdOutLine("Cannot tell the layout of " + commandLine.DropFile +
-                             "!  Name its BBS: --dropfile PATH,KEYWORD");
-        platform::Halt(1);
-      }
-      DoorConfig.DoorType = doorType;
-      DoorConfig.DropFileLine = commandLine.DropFile;
-    }
-    SetCallNode(NodeOfDropFile(doorType, DoorConfig.DropFileLine));
-    bbs::ReadDropFile(doorType, DoorConfig.DropFileLine);
-    // An empty line 11 locks no speed, like NO or NONE.
-    if (!s.LocalMode && !DoorConfig.LockedSpeed.empty() && DoorConfig.LockedSpeed[0] != 'N')
-      s.ConnectSpeed = DoorConfig.LockedSpeed;
-    s.UserName = CapitalizeName(s.UserName);
-    // The sysop commands follow the name the BBS gives; a sysop who cannot trust the names his
-    // callers give themselves keeps them to the console.
-    s.IsSysop = !commandLine.SysopLocalOnly &&
-                s.UserName == CapitalizeName(s.SysopFirstName + " " + s.SysopLastName);
+    TakeCallerFromBbs(commandLine);
   }
-
   PermitDoorFiles();
-  // A door directory in a league (League.Cfg beside the configuration file) takes in what the
-  // mail brought before the caller sees a game; its callers' names carry the board's.
-  {
-    const std::size_t slash = argument.find_last_of('/');
-    const std::string beside =
-        UpperText(argument) == "LOCAL" || slash == std::string::npos ? "" : argument.substr(0, slash + 1);
-    std::string problem;
-    const int league = league::OpenLeague(beside + league::LeagueFileName, problem);
-    if (league < 0) StartUpStop(problem, 0);
-    if (league > 0) {
-      s.UserName = league::LeagueCallerName(s.UserName);
-      const league::ImportRecord r = league::ImportPackets();
-      for (const std::string& line : r.Lines) LogCallAction("league", line, 0);
-      if (r.Changed) s.GamesChanged = true;
-    }
-  }
-  s.MinutesRemaining = MinutesLeft(s.SessionStart, s.MinutesAllowed);
-  OpenComPort(s.ComPort);
-  if (CarrierPresent(s.ComPort))
-    SendFile(s.ComPort, s.LocalEcho, s.AnsiGraphics ? OpeningScreenColour : OpeningScreenPlain);
-  if (CarrierPresent(s.ComPort)) {
-    NoteCallUnderway();
-    PressAnyKey(s.ComPort, s.LocalEcho);
-    ClearScreen(s.ComPort, s.LocalEcho);
-    lobby::TellEventNotices();
-    lobby::ShowYourStatus();
-    MainMenu();
-  }
-
-  if (CarrierPresent(s.ComPort)) {
-    const CallEnding ending = s.MinutesRemaining > 0 ? CallEnding::Quit
-                              : AllowedTimeUsedUp()  ? CallEnding::TimeUsedUp
-                                                     : CallEnding::IdleTimeout;
-    ClosingTexts();
-    if (s.GamesChanged) {
-      lobby::WriteDoorBulletin();
-      LogCallEnd(ending);
-      CloseComPort(s.ComPort);
-      return 1;
-    }
-    LogCallEnd(ending);
-  } else {
-    // On a line of its own: the caller may have hung up with the cursor anywhere on a screen.
-    platform::StdOutLine("");
-    platform::StdOutLine("Loss of Carrier (Com" + std::to_string(s.ComPort) + ") Detected!");
-    LogCallEnd(CallEnding::CarrierLoss);
-  }
-  CloseComPort(s.ComPort);
-  return 0;
+  TakeInLeagueMail(commandLine.Argument);
+  PlayCall();
+  return EndCall();
 }
 
 }  // namespace session

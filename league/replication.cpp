@@ -15,6 +15,7 @@
 #include "platform/dos.h"
 #include "platform/spool.h"
 #include "session/session.h"
+#include "store/commit.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 #include "store/indexrecord.h"
@@ -493,11 +494,13 @@ void HandOverPackets(std::vector<std::string>& lines) {
   if (st.Spool.size() != spooled) {
     SaveLeagueState(st);
     platform::WhenFileChangesCommitted(HandOverAfterCommit, 0);
+    store::CommitDoorFiles();
     platform::UnlockDoorFiles();
     return;
   }
   HandOver(st, lines);
   SaveLeagueState(st);
+  store::CommitDoorFiles();
   platform::UnlockDoorFiles();
 }
 
@@ -518,6 +521,7 @@ ImportRecord ImportPackets() {
       platform::DiscardFileChanges();
       changed = false;
     }
+    store::CommitDoorFiles();
     platform::UnlockDoorFiles();
     // Only once its change is durable does a packet leave the inbound.
     if (reason.empty()) {

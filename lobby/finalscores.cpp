@@ -13,6 +13,7 @@
 #include "session/config.h"
 #include "session/console.h"
 #include "session/session.h"
+#include "store/commit.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 #include "store/tiles.h"
@@ -171,6 +172,7 @@ void SysopFinalScore() {
     done = "Game #" + std::to_string(game) + " has been Finished!" +
            (winner.empty() ? std::string(" It never started: nobody won it.") : " " + winner);
   }
+  store::CommitDoorFiles();
   EndChange();
   if (why.empty()) Report(done, false);
   else Report(why, true);
@@ -227,6 +229,7 @@ void WriteDoorBulletin() {
   plain += CrLf;
   WriteWholeFile(session::DoorConfig.AnsiBulletinPath, colour);
   WriteWholeFile(session::DoorConfig.AsciiBulletinPath, plain);
+  store::CommitDoorFiles();
   platform::UnlockDoorFiles();
 }
 

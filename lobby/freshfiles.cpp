@@ -8,6 +8,7 @@
 #include "platform/doorfiles.h"
 #include "platform/dos.h"
 #include "session/session.h"
+#include "store/commit.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 
@@ -111,6 +112,7 @@ void NoteDamagedGames() {
 bool GameCanBeOpened(int game) {
   if (store::GameFileLoadable(game)) return true;
   ReportDamagedGame(game);
+  store::CommitDoorFiles();
   platform::UnlockDoorFiles();
   const std::string text = DamagedGameText(game);
   Tell(text.c_str());
@@ -157,6 +159,7 @@ bool ReadFreshFiles(int game, bool remember) {
     store::LoadGame(game);
     if (remember) RememberLoadedGame(game);
   }
+  store::CommitDoorFiles();
   platform::UnlockDoorFiles();
   return true;
 }

@@ -1,7 +1,8 @@
 // Several doors (one per node, and the sysop at the console) work on one door directory at
 // once, so every command decides on what is on disk now: it takes the door's lock, reads the
-// index (and the game it changes) afresh, applies its change, saves, and lets the lock go. The
-// lock is never kept while the door waits for the caller. Used by the lobby and the game screen.
+// index (and the game it changes) afresh, applies its change, commits it, and lets the lock
+// go. The lock is never kept while the door waits for the caller. Used by the lobby and the
+// game screen.
 #pragma once
 #include <string>
 
@@ -17,7 +18,9 @@ bool ReadFreshFiles(int game = 0, bool remember = false);
 // A change: the exclusive lock, the index read afresh and, when game is 1..9, the game's file.
 // When the caller is on that game's screen, the game on disk must still be the one loaded
 // there, and the game must not be damaged. True with the lock held until EndChange; false
-// (after one line to the caller) with nothing locked and nothing changed.
+// (after one line to the caller) with nothing locked and nothing changed. The command ends
+// with store::CommitDoorFiles and then EndChange, whether it changed the game or refused: the
+// read itself may have made a fresh index.
 bool LockForChange(int game = 0);
 
 // The save of the game loaded at P and changed in memory since: the exclusive lock, the check
@@ -27,7 +30,7 @@ bool LockForChange(int game = 0);
 // told too that the turn will be saved in a moment (the save is tried again after the key).
 bool LockLoadedGame(bool savedLater = false);
 
-// Saves what the change gathered and lets the lock go.
+// Lets the lock go. Only what store::CommitDoorFiles landed before it is saved.
 void EndChange();
 
 // The game on the caller's game screen: its file and index record as they are on disk now

@@ -8,6 +8,7 @@
 #include "session/config.h"
 #include "session/console.h"
 #include "session/session.h"
+#include "store/commit.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 
@@ -138,6 +139,7 @@ void RecordVote(const std::string& name, bool vote) {
     }
     starts = VotesAllowStart(store::SelectedGame) && BeginGame(store::SelectedGame);
   }
+  store::CommitDoorFiles();
   EndChange();
   if (starts) ShowGameStart();
 }
@@ -151,6 +153,7 @@ void JoinSelectedGame(char digit) {
   if (!LockForChange(store::SelectedGame)) return;
   int seat = 0, entry = 0;
   if (const char* refusal = JoinRefusal(name, seat, entry)) {
+    store::CommitDoorFiles();
     EndChange();
     Refuse(refusal);
     return;
@@ -159,6 +162,7 @@ void JoinSelectedGame(char digit) {
   ++MyGameCount;
   store::GameIndex[store::SelectedGame].VoteStart[seat] = false;
   store::SaveGame(store::SelectedGame);
+  store::CommitDoorFiles();
   EndChange();
   ShowVoteScreen(digit);
   // A wait ended by a lost carrier or the time running out leaves the vote to wait.

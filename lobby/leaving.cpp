@@ -11,6 +11,7 @@
 #include "session/console.h"
 #include "session/session.h"
 #include "session/textutil.h"
+#include "store/commit.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 
@@ -85,6 +86,7 @@ bool Concede(char gameDigit) {
   const std::string name = session::DoorSession.UserName;
   if (!LockForChange(gameDigit - '0')) return false;
   if (!store::FindPlayerInGame(gameDigit, name)) {
+    store::CommitDoorFiles();
     EndChange();
     At(22, 1);
     ClearLine();
@@ -101,6 +103,7 @@ bool Concede(char gameDigit) {
   // The last player left wins in the same step, so no other line ever sees the game with one
   // player and not finished.
   FinishConcededGame(gameDigit);
+  store::CommitDoorFiles();
   EndChange();
   At(22, 1);
   ClearLine();
@@ -137,6 +140,7 @@ void RemovePlayer() {
   }
   if (!LockForChange(digit - '0')) return;
   if (!store::FindPlayerInGame(digit, name)) {
+    store::CommitDoorFiles();
     EndChange();
     At(22, 1);
     ClearLine();  // the longer prompt and the typed name would show behind the message
@@ -148,6 +152,7 @@ void RemovePlayer() {
   store::SaveGame(store::SelectedGame);
   ReleaseEmptyGame(store::SelectedGame);
   session::DoorSession.GamesChanged = true;
+  store::CommitDoorFiles();
   EndChange();
   At(22, 1);
   ClearLine();
@@ -176,6 +181,7 @@ void KillGame(int game) {
     store::CountGameChanged(game);
     if (damaged) NoteDamagedGameCleared(game);
   }
+  store::CommitDoorFiles();
   EndChange();
   if (found) {
     Out("Game #" + n + " has been Deleted!  ");

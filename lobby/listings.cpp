@@ -6,6 +6,7 @@
 #include "lobby/freshfiles.h"
 #include "session/console.h"
 #include "session/session.h"
+#include "store/commit.h"
 #include "store/gameindex.h"
 
 namespace lobby {
@@ -27,6 +28,7 @@ void ShowYourStatus() {
   // The first read of every call: under the exclusive lock, so that what a door that died
   // left half done is completed before anyone reads on.
   if (!LockForChange()) return;
+  store::CommitDoorFiles();
   EndChange();
   Clear();
   Colour(BoldCyan);

@@ -17,6 +17,7 @@
 #include "session/console.h"
 #include "session/session.h"
 #include "session/textutil.h"
+#include "store/commit.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 #include "store/tiles.h"
@@ -309,6 +310,7 @@ int RunNightlyEvent(const EventOptionsRecord& options) {
       continue;
     }
     EventOnGame(run, game);
+    store::CommitDoorFiles();
     platform::UnlockDoorFiles();
   }
   if (run.Changed) {
@@ -334,6 +336,7 @@ void TellEventNotices() {
     return true;
   });
   if (!mine.empty()) SaveEventFile(memory);
+  store::CommitDoorFiles();
   EndChange();
   if (mine.empty()) return;
   Clear();

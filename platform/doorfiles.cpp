@@ -34,6 +34,8 @@ bool RequestRecordLock(int fd, short type, bool wait) {
   return fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock) == 0;
 }
 
+int UncommittedGroupsDropped = 0;
+
 namespace {
 
 void (*BeforeCommit)() = nullptr;
@@ -204,16 +206,15 @@ bool LockDoorFilesWithin(DoorLock kind, unsigned milliseconds) {
 }
 
 
+int CommitDoorFileChanges() {
+  if (LockFd < 0 || !Exclusive) return 0;
+  if (BeforeCommit != nullptr && FileChangesPending()) BeforeCommit();
+  return CommitFileChanges();
+}
+
 void UnlockDoorFiles() {
   if (LockFd < 0) return;
-  if (Exclusive) {
-    if (BeforeCommit != nullptr && FileChangesPending()) BeforeCommit();
-    if (int error = CommitFileChanges(); error != 0) {
-      ReleaseLock();
-      Exclusive = false;
-      RunError(error);
-    }
-  }
+  if (Exclusive && FileChangesPending()) ++UncommittedGroupsDropped;
   DiscardFileChanges();
   ReleaseLock();
   Exclusive = false;

@@ -21,7 +21,13 @@ bool LockDoorFiles(DoorLock kind);
 // The same, waiting at most the given time: a door that tells its caller of a long wait waits
 // in two parts with the word between them.
 bool LockDoorFilesWithin(DoorLock kind, unsigned milliseconds);
-// Lands the changes gathered under an exclusive lock (see below), then releases the lock.
+// Lands the changes gathered under the exclusive lock as one step (see below), together with
+// what the pre-commit hook adds to them; the lock stays held. 0, or the run-time error number
+// (ErrorText then says what the files hold): the caller decides whether it is fatal. Under a
+// shared lock, or none, there is nothing to land.
+int CommitDoorFileChanges();
+// Releases the lock. What was gathered under it and not committed is dropped: a command that
+// never came to its commit leaves the files as they were.
 void UnlockDoorFiles();
 bool DoorFilesLocked();
 
@@ -31,7 +37,7 @@ bool DoorFilesLocked();
 // file meanwhile sees the gathered contents. CommitFileChanges makes them durable as one step
 // (a journal) and then applies them; a door that dies before the journal is durable leaves the
 // old files, one that dies after it leaves the new ones once RecoverFileChanges has run.
-// LockDoorFiles(Exclusive) begins a group and UnlockDoorFiles commits it.
+// LockDoorFiles(Exclusive) begins a group and CommitDoorFileChanges commits it.
 void BeginFileChanges();
 int CommitFileChanges();   // 0 or a run-time error number (the old files are then whole)
 void DiscardFileChanges();
@@ -52,8 +58,9 @@ void PermitJournalTarget(const std::string& path);
 // Every file of a folder of the door directory whose name accepts takes (the league's spool of
 // packets) may be a journal's target too.
 void PermitJournalFolder(const std::string& folder, bool (*accepts)(const std::string& name));
-// Runs under the exclusive lock right before a group that changes files is committed, so that
-// what follows from the change (the league's packets and records) lands with it in one step.
+// Runs under the exclusive lock right before a group that changes files is committed (by
+// CommitDoorFileChanges), so that what follows from the change (the league's packets and
+// records) lands with it in one step.
 void SetBeforeCommit(void (*hook)());
 
 }  // namespace platform

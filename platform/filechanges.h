@@ -18,6 +18,9 @@ struct GatheredFile {
 };
 
 bool GatheringFileChanges();
+// Groups that still held changes when the exclusive lock was let go without their commit: a
+// change the door never committed, dropped. The test build's fixtures fail on any.
+extern int UncommittedGroupsDropped;
 // The gathered state of a resolved path, or nullptr when the group does not touch it.
 const GatheredFile* FindGatheredFile(const std::string& resolved);
 // resolved: the path as named (a link stays a link); target: the file that gets the contents.

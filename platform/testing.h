@@ -57,5 +57,8 @@ void SetSystemRandom(uint32_t value);
 // door must never wait so, nor send to a caller whose flow control could hold it there).
 int KeysReadUnderLock();
 int OutputUnderLock();
+// Groups of file changes let go at the unlock without their commit: changes the door gathered
+// and never committed, lost.
+int UncommittedGroups();
 
 }  // namespace platform::testing

@@ -19,6 +19,7 @@
 #include "session/screenmodel.h"
 #include "session/session.h"
 #include "session/textutil.h"
+#include "store/commit.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 #include "store/tiles.h"
@@ -158,6 +159,7 @@ void ChangeVote() {
                       lobby::VotesAllowStart(store::SelectedGame) &&
                       lobby::BeginGame(store::SelectedGame);
   if (!game.Started) store::SaveGameIndex();
+  store::CommitDoorFiles();
   lobby::EndChange();
   if (starts) lobby::ShowGameStart();
   if (!game.Started) {
@@ -304,6 +306,7 @@ void EndTurn() {
   ++store::CurrentGame.PlayNumber;
   store::SaveGame(store::SelectedGame);
   session::DoorSession.GamesChanged = true;
+  store::CommitDoorFiles();
   lobby::EndChange();
 }
 
@@ -322,6 +325,7 @@ void FinishPlayedOutGame() {
   lobby::RecordHighScorer();
   // The finished game on disk is now the one this visit shows; every move is refused on it.
   lobby::RememberLoadedGame(store::SelectedGame);
+  store::CommitDoorFiles();
   lobby::EndChange();
 }
 

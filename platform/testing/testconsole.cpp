@@ -8,6 +8,7 @@
 #include "platform/crt.h"
 #include "platform/doorfiles.h"
 #include "platform/dos.h"
+#include "platform/filechanges.h"
 #include "platform/heap.h"
 #include "platform/localconsole.h"
 #include "platform/random.h"
@@ -152,6 +153,7 @@ void Reset() {
   // assertion may stop it first).
   DiscardFileChanges();
   UnlockDoorFiles();
+  UncommittedGroupsDropped = 0;
 }
 
 void QueueKeys(const std::string& text) {
@@ -192,6 +194,7 @@ void SetSystemRandom(uint32_t value) { systemRandom = value; }
 
 int KeysReadUnderLock() { return keysUnderLock; }
 int OutputUnderLock() { return outputUnderLock; }
+int UncommittedGroups() { return UncommittedGroupsDropped; }
 
 }  // namespace testing
 }  // namespace platform

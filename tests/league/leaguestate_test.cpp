@@ -9,6 +9,7 @@
 #include "lobby/leaving.h"
 #include "platform/dos.h"
 #include "platform/doorfiles.h"
+#include "store/commit.h"
 #include "tests/lobby/lobbyfixture.h"
 
 namespace {
@@ -117,6 +118,7 @@ TEST_F(GameStateTest, APutStateGivesAnotherBoardTheSameFiles) {
   league::PutGameState(4, state);
   // Reads within the group see the state already.
   EXPECT_EQ(league::StateHash(4, league::GameStateBytes(4)), hash);
+  store::CommitDoorFiles();
   platform::UnlockDoorFiles();
   EXPECT_EQ(ReadBytes(store::GameIndexFileName), index);
   EXPECT_EQ(ReadBytes(store::GameFileName(4)), file);

@@ -16,6 +16,7 @@
 #include "lobby/finalscores.h"
 #include "platform/doorfiles.h"
 #include "platform/dos.h"
+#include "store/commit.h"
 #include "tests/lobby/lobbyfixture.h"
 
 namespace fs = std::filesystem;
@@ -102,6 +103,7 @@ class ReplicationTest : public lobbyfixture::LobbyTest {
     league::NoteCommand('J');
     store::SaveGameIndex();
     store::SaveGame(game);
+    store::CommitDoorFiles();
     platform::UnlockDoorFiles();
   }
 
@@ -291,6 +293,7 @@ TEST_F(ReplicationTest, AWinnerIsWrittenOnEveryBoardFromTheConfirmedResultOnly) 
   lobby::RecordHighScorer();
   store::SaveGameIndex();
   store::SaveGame(6);
+  store::CommitDoorFiles();
   platform::UnlockDoorFiles();
   EXPECT_FALSE(fs::exists(lobby::WinnersFileName));
   Deliver();
@@ -361,6 +364,7 @@ TEST_F(ReplicationTest, AChangeWaitingMoreThanADayAsksTheHostForTheGameAgain) {
   st.Pending[0].Date = "2020-01-01 00:00";
   ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
   league::SaveLeagueState(st);
+  store::CommitDoorFiles();
   platform::UnlockDoorFiles();
   league::HandOverPackets(lines);
   const std::vector<fs::path> asked = Waiting(root_ + "/EAST/out");
@@ -415,11 +419,13 @@ TEST_F(ReplicationTest, AMemberChangesOnlyItsOwnCallersSeats) {
     league::LeagueStateRecord st = league::ReadLeagueState();
     st.Games[4].Head = league::StateHash(4, league::GameStateBytes(4));  // as the host has it
     league::SaveLeagueState(st);
+    store::CommitDoorFiles();
     platform::UnlockDoorFiles();
     ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
     store::LoadGameIndex();
     c.change(store::GameIndex[4]);
     store::SaveGameIndex();
+    store::CommitDoorFiles();
     platform::UnlockDoorFiles();
     Deliver();
     At(0);

@@ -10,6 +10,7 @@
 #include "platform/doorfiles.h"
 #include "platform/testing_line.h"
 #include "session/console.h"
+#include "store/commit.h"
 #include "tests/lobby/lobbyfixture.h"
 
 namespace {
@@ -129,6 +130,7 @@ TEST_F(FreshFilesTest, TheGuardCountsKeysAndOutputUnderTheLock) {
   platform::testing::QueueKeys("x");
   session::GetKey(0, false);
   session::SendText(0, true, "x");
+  store::CommitDoorFiles();
   lobby::EndChange();
   session::SendText(0, true, "y");
   EXPECT_EQ(platform::testing::KeysReadUnderLock(), 1);
@@ -149,6 +151,7 @@ TEST_F(FreshFilesTest, TheGuardCountsWhatGoesToACallersLineUnderTheLock) {
   EXPECT_EQ(platform::testing::LineOutputUnderLock(), before);
   ASSERT_TRUE(lobby::LockForChange());
   session::SendText(Port, false, "x");
+  store::CommitDoorFiles();
   lobby::EndChange();
   EXPECT_EQ(platform::testing::LineOutputUnderLock(), before + 1);
   bbs::ComClose(Port, false);

@@ -480,6 +480,7 @@ TEST_F(FileChangesTest, TheDoorLockCompletesAJournalAndGroupsTheChangesMadeUnder
   ASSERT_EQ(platform::SaveFileAtomic("GameFil.1", "locked game", 11), 0);
   ASSERT_EQ(platform::SaveFileAtomic("Lexigam.Ndx", "locked index", 12), 0);
   EXPECT_EQ(ReadBytes("GameFil.1"), "new game");
+  ASSERT_EQ(platform::CommitDoorFileChanges(), 0);
   platform::UnlockDoorFiles();
   EXPECT_EQ(ReadBytes("GameFil.1"), "locked game");
   EXPECT_EQ(ReadBytes("Lexigam.Ndx"), "locked index");
@@ -720,6 +721,7 @@ TEST_F(FileChangesTest, WhatWaitsForTheCommitIsDoneOnlyWhenItSucceeds) {
   ASSERT_EQ(platform::SaveFileAtomic("Lexigam.Ndx", "newer index", 11), 0);
   platform::WhenFileChangesCommitted(note, 4);
   EXPECT_EQ(done, std::vector<int>{1});
+  ASSERT_EQ(platform::CommitDoorFileChanges(), 0);
   platform::UnlockDoorFiles();
   EXPECT_EQ(done, (std::vector<int>{1, 4}));
 }
@@ -735,6 +737,7 @@ TEST_F(FileChangesTest, TheStraysOfADeadDoorGoFromEveryDirectoryADoorWritesIn) {
   ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
   ASSERT_EQ(platform::SaveFileAtomic("bulletins/lexiblt.ans", "colour", 6), 0);
   ASSERT_EQ(platform::SaveFileAtomic("bulletins/lexiblt.asc", "plain", 5), 0);
+  ASSERT_EQ(platform::CommitDoorFileChanges(), 0);
   platform::UnlockDoorFiles();
   EXPECT_EQ(ReadBytes("bulletins/lexiblt.ans"), "colour");
   EXPECT_FALSE(Exists(stray));
@@ -810,14 +813,17 @@ TEST_F(FileChangesTest, WhatRunsBeforeTheCommitLandsWithTheGroupAndOnlyForAChang
   HookRuns = 0;
   platform::SetBeforeCommit(AddToGroup);
   ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
+  ASSERT_EQ(platform::CommitDoorFileChanges(), 0);
   platform::UnlockDoorFiles();
   EXPECT_EQ(HookRuns, 0) << "a group that changes nothing";
   ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Shared));
+  ASSERT_EQ(platform::CommitDoorFileChanges(), 0);
   platform::UnlockDoorFiles();
   EXPECT_EQ(HookRuns, 0);
   ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
   ASSERT_EQ(platform::SaveFileAtomic("GameFil.1", "new game", 8), 0);
   EXPECT_EQ(ReadBytes("Removed.Dat"), "old removed");
+  ASSERT_EQ(platform::CommitDoorFileChanges(), 0);
   platform::UnlockDoorFiles();
   platform::SetBeforeCommit(nullptr);
   EXPECT_EQ(HookRuns, 1);
@@ -825,6 +831,44 @@ TEST_F(FileChangesTest, WhatRunsBeforeTheCommitLandsWithTheGroupAndOnlyForAChang
   EXPECT_EQ(ReadBytes("GameFil.1"), "new game");
   EXPECT_EQ(ReadBytes("Removed.Dat"), "hooked");
   EXPECT_FALSE(Exists(JournalName));
+}
+
+// The commit is the caller's to make and to judge: a failure comes back as its number with
+// the lock still held, and a group let go without a commit leaves the files, the pre-commit
+// hook and what waits for the commit untouched.
+TEST_F(FileChangesTest, TheDoorsCommitReportsAFailureAndAnUncommittedGroupChangesNothing) {
+  ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
+  ASSERT_EQ(platform::SaveFileAtomic("GameFil.2", "new game", 8), 0);
+  fs::create_directory("GameFil.2");
+  EXPECT_EQ(platform::CommitDoorFileChanges(), platform::ErrAccessDenied);
+  EXPECT_TRUE(platform::DoorFilesLocked());
+  EXPECT_EQ(platform::ExitCode, 0) << "the platform ended nothing";
+  platform::UnlockDoorFiles();
+  EXPECT_TRUE(fs::is_directory("GameFil.2"));
+  EXPECT_EQ(Names(), (std::set<std::string>{"GameFil.1", "GameFil.2", "Lexicade.Lck", "Lexigam.Ndx",
+                                            "Removed.Dat"}));
+
+  HookRuns = 0;
+  static std::vector<int> done;
+  done.clear();
+  platform::SetBeforeCommit(AddToGroup);
+  ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
+  ASSERT_EQ(platform::SaveFileAtomic("GameFil.1", "new game", 8), 0);
+  platform::WhenFileChangesCommitted([](int value) { done.push_back(value); }, 1);
+  platform::UnlockDoorFiles();
+  platform::SetBeforeCommit(nullptr);
+  EXPECT_FALSE(platform::DoorFilesLocked());
+  EXPECT_EQ(platform::testing::UncommittedGroups(), 1);
+  EXPECT_EQ(HookRuns, 0);
+  EXPECT_TRUE(done.empty());
+  EXPECT_EQ(ReadBytes("GameFil.1"), "old game");
+  EXPECT_EQ(ReadBytes("Removed.Dat"), "old removed");
+  // Nothing is left over for a later commit either.
+  ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
+  EXPECT_EQ(platform::CommitDoorFileChanges(), 0);
+  platform::UnlockDoorFiles();
+  EXPECT_EQ(ReadBytes("GameFil.1"), "old game");
+  EXPECT_TRUE(done.empty());
 }
 
 TEST_F(FileChangesTest, AFolderPermittedByANameRuleTakesOnlyThoseNames) {

@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/testing.h"
 #include "session/session.h"
+#include "store/commit.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 #include "tests/store/storefixture.h"
@@ -466,6 +467,7 @@ TEST_F(StoreGameFile, AGameCountsAsChangedOnlyOnceItsSaveIsCommitted) {
   ASSERT_TRUE(platform::LockDoorFiles(platform::DoorLock::Exclusive));
   store::SaveGame(3);
   EXPECT_EQ(store::ChangedGames, 0);  // gathered, not yet saved
+  store::CommitDoorFiles();
   platform::UnlockDoorFiles();
   EXPECT_EQ(store::ChangedGames, 1u << 3);
 
@@ -473,7 +475,7 @@ TEST_F(StoreGameFile, AGameCountsAsChangedOnlyOnceItsSaveIsCommitted) {
   store::SaveGame(2);
   // The game file's name comes to hold a directory before the commit renames over it.
   std::filesystem::create_directory("GameFil.2");
-  EXPECT_THROW(platform::UnlockDoorFiles(), platform::testing::HaltException);
+  EXPECT_THROW(store::CommitDoorFiles(), platform::testing::HaltException);
   EXPECT_EQ(store::ChangedGames, 1u << 3);
 }
 

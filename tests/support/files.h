@@ -119,13 +119,15 @@ class ScratchDirectoryTest : public ::testing::Test {
   }
   // No test may see the door wait for a key while it keeps the other lines out of the files,
   // nor end with the lock still held (a command that returned early with it, or a run-time
-  // error that kept it).
+  // error that kept it), nor let the lock go on changes it never committed.
   void TearDown() override {
     EXPECT_EQ(platform::testing::KeysReadUnderLock(), 0) << "a key was read under the door lock";
     EXPECT_EQ(platform::testing::OutputUnderLock(), 0) << "the door wrote under the door lock";
     EXPECT_EQ(platform::testing::LineOutputUnderLock(), lineOutputBefore_)
         << "the door sent to a caller under the door lock";
     EXPECT_FALSE(platform::DoorFilesLocked()) << "the door lock is still held";
+    EXPECT_EQ(platform::testing::UncommittedGroups(), 0)
+        << "a change was let go without its commit";
   }
   const std::filesystem::path& Directory() const { return directory_.Path(); }
 

@@ -90,7 +90,7 @@ Outcome ConvertLocked() {
   std::string converted = ConvertIndex(contents);
   // Under the lock the save is gathered as the doors' saves are, and lands here as one step.
   rc = platform::SaveFileAtomic(IndexFileName, converted.data(), converted.size());
-  if (rc == 0) rc = platform::CommitFileChanges();
+  if (rc == 0) rc = platform::CommitDoorFileChanges();
   if (rc != 0) {
     outcome.FailedTo = "written";
     outcome.Error = rc;
