@@ -617,6 +617,10 @@ TEST_F(FileChangesTest, AJournalThatCannotBeReadIsLeftWithEveryTemporary) {
 // door directory. It may name only the door's own files; else it is kept, and nothing at all
 // is renamed or deleted, not even its entries that are the door's.
 TEST_F(FileChangesTest, AJournalNamingAnythingButTheDoorsFilesIsRefused) {
+  // The door directory is a folder of the scratch directory, so that the file outside it is
+  // this test's own and not one that a test running beside it writes too.
+  fs::create_directory("door");
+  fs::current_path("door");
   WriteBytes("Lexicade.Cfg", "the configuration");
   WriteBytes("Lexicade.Lck", "");
   fs::create_directory("sub");
