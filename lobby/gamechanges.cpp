@@ -87,6 +87,7 @@ void FinishLeftGame(LeaveChangeRecord& leave) {
   ApplyFinalScores(game.File, NobodyOut);
   game.Index.Completed = true;
   leave.Finished = true;
+  if (game.File.PlayerCount >= 1) leave.WinnerSeat = WinningSeat(game.File);
 }
 
 store::GameChange JoinChange(const store::LoadedGame& game, const std::string& name,

@@ -31,6 +31,7 @@ struct LeaveChangeRecord {
   store::GameChange Change;
   int LeaverPoints = 0;   // the leaver's score, added to the game's sum in "Removed.Dat"
   bool Finished = false;  // the player left alone won: the winner's line goes to "Winners.Blt"
+  int WinnerSeat = 0;     // of a finished game with a player left: the winner's seat (1)
   bool Released = false;  // a game that never started and has nobody left: its file goes
 };
 

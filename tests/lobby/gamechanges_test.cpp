@@ -295,14 +295,23 @@ TEST_F(GameChangesTest, AConcessionGivesUpTheSeatAndFinishesAGameLeftWithOnePlay
   // Bo Chan, left alone, loses the rack HIJKLMN (23) off 20 points and wins.
   const lobby::LeaveChangeRecord last = lobby::ConcedeChange(Game(4, {"Ann Lee", "Bo Chan"}, true), "Ann Lee");
   EXPECT_TRUE(last.Finished);
+  EXPECT_EQ(last.WinnerSeat, 1);
   EXPECT_FALSE(last.Released);
   EXPECT_TRUE(last.Change.Game.Index.Completed);
   EXPECT_EQ(last.Change.Game.File.Players[1].Score, -3);
+
+  // A started game that nobody is left in is over, with nobody to name as its winner.
+  const lobby::LeaveChangeRecord over = lobby::ConcedeChange(Game(4, {"Ann Lee"}, true), "Ann Lee");
+  EXPECT_TRUE(over.Finished);
+  EXPECT_EQ(over.WinnerSeat, 0);
+  EXPECT_FALSE(over.Released);
+  EXPECT_TRUE(over.Change.Game.Index.Completed);
 
   store::LoadedGame completed = Game(4, {"Ann Lee", "Bo Chan"}, true);
   completed.Index.Completed = true;
   const lobby::LeaveChangeRecord again = lobby::ConcedeChange(completed, "Ann Lee");
   EXPECT_FALSE(again.Finished);
+  EXPECT_EQ(again.WinnerSeat, 0);
   EXPECT_EQ(again.Change.Game.File.Players[1].Score, 20);
 
   const lobby::LeaveChangeRecord waiting = lobby::ConcedeChange(Game(4, {"Ann Lee", "Bo Chan"}, false), "Bo Chan");
