@@ -30,13 +30,14 @@ struct StartChangeRecord {
 struct LeaveChangeRecord {
   store::GameChange Change;
   int LeaverPoints = 0;   // the leaver's score, added to the game's sum in "Removed.Dat"
-  bool Finished = false;  // the player left alone won: the winner's line goes to "Winners.Blt"
-  int WinnerSeat = 0;     // of a finished game with a player left: the winner's seat (1)
+  bool Finished = false;  // the game is over, its racks settled; a player left alone won it
+  int WinnerSeat = 0;     // that winner's seat (1), whose line goes to "Winners.Blt"; 0: none
   bool Released = false;  // a game that never started and has nobody left: its file goes
 };
 
 // J: a seat for name in a game that has not started, with a vote to wait. gamesSeatedIn is
-// the number of games the index seats the name in now, this one included.
+// the number of games the index seats the name in now, held against the board's limit
+// (MaxGamesPerPlayer of the configuration).
 store::GameChange JoinChange(const store::LoadedGame& game, const std::string& name,
                              int gamesSeatedIn);
 
