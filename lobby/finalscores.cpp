@@ -7,6 +7,7 @@
 
 #include "lobby/dialogue.h"
 #include "lobby/freshfiles.h"
+#include "lobby/gamechanges.h"
 #include "lobby/leaving.h"
 #include "platform/doorfiles.h"
 #include "platform/dos.h"
@@ -14,6 +15,7 @@
 #include "session/console.h"
 #include "session/session.h"
 #include "store/commit.h"
+#include "store/gamechange.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 #include "store/tiles.h"
@@ -76,14 +78,6 @@ void Report(const std::string& text, bool refused) {
   else Pause();
 }
 
-// Why F has nothing to finish in the game as loaded; empty when there is a game to finish.
-std::string NothingToFinish(int game) {
-  const std::string n = std::to_string(game);
-  if (store::GameCompleted) return "Game #" + n + " is already Completed!";
-  if (store::IsEmptySlot(game)) return "Nobody has joined Game #" + n + ": there is nothing to Finish!";
-  return "";
-}
-
 std::string BulletinRow(int game) {
   const store::GameIndexRecord& record = store::GameIndex[game];
   return "  " + record.GameNumber + std::string(14, ' ') +
@@ -93,26 +87,32 @@ std::string BulletinRow(int game) {
 }  // namespace
 
 void ApplyFinalScores(int outSeat) {
-  // Who went out is known only to the play that ended the game: a rack worth 0 points may
-  // still hold blanks, and a player who holds them has not gone out.
-  const int out = outSeat >= 1 && outSeat <= store::CurrentGame.PlayerCount ? outSeat : NobodyOut;
-  for (int i = 1; i <= store::CurrentGame.PlayerCount; ++i) {
-    if (i == out) continue;
-    const int rest = RackRest(store::CurrentGame.Players[i]);
-    store::CurrentGame.Players[i].Score = static_cast<int16_t>(store::CurrentGame.Players[i].Score - rest);
-    if (out != NobodyOut) {
-      store::CurrentGame.Players[out].Score = static_cast<int16_t>(store::CurrentGame.Players[out].Score + rest);
-    }
-  }
+  ApplyFinalScores(store::CurrentGame, outSeat);
   store::GameCompleted = true;
   session::DoorSession.GamesChanged = true;
 }
 
-int WinningSeat() {
+void ApplyFinalScores(store::GameFileRecord& game, int outSeat) {
+  // Who went out is known only to the play that ended the game: a rack worth 0 points may
+  // still hold blanks, and a player who holds them has not gone out.
+  const int out = outSeat >= 1 && outSeat <= game.PlayerCount ? outSeat : NobodyOut;
+  for (int i = 1; i <= game.PlayerCount; ++i) {
+    if (i == out) continue;
+    const int rest = RackRest(game.Players[i]);
+    game.Players[i].Score = static_cast<int16_t>(game.Players[i].Score - rest);
+    if (out != NobodyOut) {
+      game.Players[out].Score = static_cast<int16_t>(game.Players[out].Score + rest);
+    }
+  }
+}
+
+int WinningSeat() { return WinningSeat(store::CurrentGame); }
+
+int WinningSeat(const store::GameFileRecord& game) {
   // Seat 1 stands until a later seat scores strictly more: a tie goes to the earlier seat.
   int winner = 1;
-  for (int i = 2; i <= store::CurrentGame.PlayerCount; ++i) {
-    if (store::CurrentGame.Players[i].Score > store::CurrentGame.Players[winner].Score) winner = i;
+  for (int i = 2; i <= game.PlayerCount; ++i) {
+    if (game.Players[i].Score > game.Players[winner].Score) winner = i;
   }
   return winner;
 }
@@ -153,18 +153,19 @@ void SysopFinalScore() {
   if (!ReadFreshFiles(game)) return;
   // A game is finished only once, and a slot nobody has joined holds no game to finish:
   // neither is asked about, and the sysop is told why.
-  if (const std::string why = NothingToFinish(game); !why.empty()) {
-    Report(why, true);
+  if (const store::GameChange asked = FinalScoreChange(store::HeldGame(game)); asked.Refused()) {
+    Report(asked.Refusal, true);
     return;
   }
   if (!SureToFinish(game)) return;
   // Decided again on the files as they are now: another line may have finished the game, or
   // its last players left it, while the sysop answered.
   if (!LockForChange(game)) return;
-  const std::string why = NothingToFinish(game);
+  const store::GameChange change = FinalScoreChange(store::HeldGame(game));
   std::string done;
-  if (why.empty()) {
-    ApplyFinalScores(NobodyOut);
+  if (!change.Refused()) {
+    store::HoldGame(change.Game);
+    session::DoorSession.GamesChanged = true;
     // A game that never started has no winner, only players who waited for it.
     if (store::GameIndex[game].Started) RecordHighScorer();
     store::SaveGame(game);
@@ -174,24 +175,27 @@ void SysopFinalScore() {
   }
   store::CommitDoorFiles();
   EndChange();
-  if (why.empty()) Report(done, false);
-  else Report(why, true);
+  if (!change.Refused()) Report(done, false);
+  else Report(change.Refusal, true);
 }
 
 void FinishConcededGame(char gameDigit) {
   const int game = gameDigit - '0';
-  if (game < 1 || game > store::GameCount || store::CurrentGame.PlayerCount >= 2) return;
-  // A completed game had its racks settled and its winner recorded when it ended; a later
-  // concession only gives up the seat.
-  if (store::GameCompleted || store::GameIndex[game].Completed) return;
-  store::SelectedGame = static_cast<int16_t>(game);
-  if (!store::GameIndex[game].Started) {
+  if (game < 1 || game > store::GameCount) return;
+  LeaveChangeRecord leave;
+  leave.Change.Game = store::HeldGame(game);
+  leave.Change.Game.Index.Completed = store::GameCompleted || store::GameIndex[game].Completed;
+  FinishLeftGame(leave);
+  if (leave.Released) {
+    store::SelectedGame = static_cast<int16_t>(game);
     ReleaseEmptyGame(game);
-    return;
+  } else if (leave.Finished) {
+    store::SelectedGame = static_cast<int16_t>(game);
+    store::HoldGame(leave.Change.Game);
+    session::DoorSession.GamesChanged = true;
+    RecordHighScorer();
+    store::SaveGame(game);
   }
-  ApplyFinalScores(NobodyOut);
-  RecordHighScorer();
-  store::SaveGame(store::SelectedGame);
 }
 
 void ShowWinners() {

@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "store/gamefile.h"
+
 namespace lobby {
 
 inline constexpr const char* WinnersFileName = "Winners.Blt";
@@ -15,11 +17,14 @@ inline constexpr int NobodyOut = 0;
 // the others still hold. With NobodyOut (a concession, the sysop's F) each only loses the
 // rack's value; a player who holds nothing but blanks is not thereby out.
 void ApplyFinalScores(int outSeat);
+// The same settling of a game file's racks, which marks nothing.
+void ApplyFinalScores(store::GameFileRecord& game, int outSeat);
 // Appends the loaded game's winner to "Winners.Blt"; a game with nobody seated has no
 // winner and writes nothing.
 void RecordHighScorer();
 // The winner's seat in the loaded game: the highest score, the earlier seat on a tie.
 int WinningSeat();
+int WinningSeat(const store::GameFileRecord& game);
 // Who won the loaded game, as the end of game 1..9 is told: "Ann Lee won with 45 points.".
 // Empty for a game that never started (or has nobody seated): it has no winner.
 std::string WinnerText(int game);
@@ -30,11 +35,11 @@ void SysopFinalScore();
 void ShowWinners();
 void WriteDoorBulletin();
 
-// What Concede does, under its lock, once the seat is given up: when at most one player is
-// left in a started game, finish it (final scores, the winner's line, the save), but never a
-// game that was completed already, whose scores were settled and whose winner is recorded. A
-// game that never started is not finished: left with a player it waits for others, left
-// with nobody its slot is freed.
+// What a concession does, under its lock, once the seat is given up (ConcedeChange), for the
+// loaded game: when at most one player is left in a started game, finish it (final scores,
+// the winner's line, the save), but never a game that was completed already, whose scores
+// were settled and whose winner is recorded. A game that never started is not finished: left
+// with a player it waits for others, left with nobody its slot is freed.
 void FinishConcededGame(char gameDigit);
 
 }  // namespace lobby

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "league/replication.h"
+#include "lobby/gamechanges.h"
 #include "lobby/dialogue.h"
 #include "lobby/finalscores.h"
 #include "lobby/freshfiles.h"
@@ -12,6 +13,7 @@
 #include "session/session.h"
 #include "session/textutil.h"
 #include "store/commit.h"
+#include "store/gamechange.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 
@@ -52,18 +54,17 @@ void ShowKillQuestion(const std::string& n) {
 
 }  // namespace
 
-// Both ways out of a game: the leaver's points go to "Removed.Dat" and the seat comes out of
-// the game file and the index. The turn moves on while the leaver is still seated, so it
-// goes to the seat after.
-void VacateSeat(const std::string& name) {
-  store::NewGameState();
-  store::LoadGame(store::SelectedGame);
-  AddRemovedScore(store::SelectedGame, name);
-  if (store::GameIndex[store::SelectedGame].CurrentPlayer == name) {
-    store::AdvanceCurrentPlayer(name);
+void SaveLeaving(const LeaveChangeRecord& leave) {
+  const int game = leave.Change.Game.Number;
+  AddRemovedPoints(game, leave.LeaverPoints);
+  store::HoldGame(leave.Change.Game);
+  store::SaveGame(game);
+  // The save above already holds the freed slot's empty index record.
+  if (leave.Released) DeleteGameFile(game);
+  if (leave.Finished) {
+    session::DoorSession.GamesChanged = true;
+    RecordHighScorer();
   }
-  RemoveGamePlayer(name);
-  RemoveIndexPlayer(store::SelectedGame, name);
 }
 
 char AskGameNumber() {
@@ -85,24 +86,19 @@ bool Concede(char gameDigit) {
 
   const std::string name = session::DoorSession.UserName;
   if (!LockForChange(gameDigit - '0')) return false;
-  if (!store::FindPlayerInGame(gameDigit, name)) {
+  store::SelectedGame = static_cast<int16_t>(gameDigit - '0');
+  const LeaveChangeRecord leave = ConcedeChange(store::HeldGame(store::SelectedGame), name);
+  if (leave.Change.Refused()) {
     store::CommitDoorFiles();
     EndChange();
     At(22, 1);
     ClearLine();
-    OutLine("You are NOT a Player in that Game!");
+    OutLine(leave.Change.Refusal);
     RefusalPause();
     return false;
   }
-  store::SelectedGame = static_cast<int16_t>(gameDigit - '0');
-  VacateSeat(name);
-  store::AddHistoryCode('^', session::DoorSession.UserName);
-  ++store::CurrentGame.PlayNumber;
-  store::SaveGame(store::SelectedGame);
+  SaveLeaving(leave);
   session::DoorSession.GamesChanged = true;
-  // The last player left wins in the same step, so no other line ever sees the game with one
-  // player and not finished.
-  FinishConcededGame(gameDigit);
   store::CommitDoorFiles();
   EndChange();
   At(22, 1);
@@ -139,18 +135,18 @@ void RemovePlayer() {
     return;
   }
   if (!LockForChange(digit - '0')) return;
-  if (!store::FindPlayerInGame(digit, name)) {
+  store::SelectedGame = static_cast<int16_t>(digit - '0');
+  const LeaveChangeRecord leave = RemoveChange(store::HeldGame(store::SelectedGame), name);
+  if (leave.Change.Refused()) {
     store::CommitDoorFiles();
     EndChange();
     At(22, 1);
     ClearLine();  // the longer prompt and the typed name would show behind the message
-    OutLine(name + " is NOT a Player in that Game!");
+    OutLine(leave.Change.Refusal);
     RefusalPause();
     return;
   }
-  VacateSeat(name);
-  store::SaveGame(store::SelectedGame);
-  ReleaseEmptyGame(store::SelectedGame);
+  SaveLeaving(leave);
   session::DoorSession.GamesChanged = true;
   store::CommitDoorFiles();
   EndChange();
@@ -173,9 +169,12 @@ void KillGame(int game) {
   // A damaged game (listed in the index, its file gone) has no file to delete, but its slot
   // is cleared all the same: nothing else can free it.
   const bool damaged = !store::GameFileLoadable(game);
-  const bool found = DeleteGameFile(game) || damaged;
-  if (found) {
-    store::ClearGameIndexRecord(game);
+  const bool found = platform::FileExists(store::GameFileName(game)) || damaged;
+  const store::GameChange change = KillChange(store::HeldGame(game), found);
+  if (!change.Refused()) {
+    DeleteGameFile(game);
+    store::HoldGame(change.Game);
+    store::SaveGameIndex();
     ClearRemovedScore(game);
     session::DoorSession.GamesChanged = true;
     store::CountGameChanged(game);
@@ -183,23 +182,29 @@ void KillGame(int game) {
   }
   store::CommitDoorFiles();
   EndChange();
-  if (found) {
+  if (!change.Refused()) {
     Out("Game #" + n + " has been Deleted!  ");
+    Pause();
   } else {
-    Out("I was unable to find that Game to Kill!   ");
+    Out(change.Refusal + "   ");
+    RefusalPause();
   }
-  if (found) Pause();
-  else RefusalPause();
 }
 
 void AddRemovedScore(int game, const std::string& name) {
-  RemovedScores scores;
-  ReadRemovedFile(scores);  // a missing file starts from nine zeros and is created below
+  int16_t points = 0;
   for (int i = 1; i <= store::CurrentGame.PlayerCount; ++i) {
     if (store::CurrentGame.Players[i].Name == name) {
-      scores[game] = static_cast<int16_t>(scores[game] + store::CurrentGame.Players[i].Score);
+      points = static_cast<int16_t>(points + store::CurrentGame.Players[i].Score);
     }
   }
+  AddRemovedPoints(game, points);
+}
+
+void AddRemovedPoints(int game, int points) {
+  RemovedScores scores;
+  ReadRemovedFile(scores);  // a missing file starts from nine zeros and is created below
+  scores[game] = static_cast<int16_t>(scores[game] + points);
   WriteRemovedFile(scores);
 }
 
@@ -225,26 +230,29 @@ void ReleaseEmptyGame(int game) {
   store::ClearGameIndexRecord(game);
 }
 
-void RemoveGamePlayer(const std::string& name) {
+void RemoveGamePlayer(const std::string& name) { RemoveGamePlayer(store::CurrentGame, name); }
+
+void RemoveGamePlayer(store::GameFileRecord& game, const std::string& name) {
   int k = 0;
-  for (int i = 1; i <= store::CurrentGame.PlayerCount && k == 0; ++i) {
-    if (store::CurrentGame.Players[i].Name == name) k = i;
+  for (int i = 1; i <= game.PlayerCount && k == 0; ++i) {
+    if (game.Players[i].Name == name) k = i;
   }
   if (k == 0) return;  // not seated in the game file: nothing to take out
   // Carried to the end seat by seat, so the players behind keep their order of play.
-  for (int i = k; i < store::CurrentGame.PlayerCount; ++i) std::swap(store::CurrentGame.Players[i], store::CurrentGame.Players[i + 1]);
-  store::GamePlayer& leaver = store::CurrentGame.Players[store::CurrentGame.PlayerCount];
+  for (int i = k; i < game.PlayerCount; ++i) std::swap(game.Players[i], game.Players[i + 1]);
+  store::GamePlayer& leaver = game.Players[game.PlayerCount];
   for (int s = 1; s <= store::RackSize; ++s) {
-    store::CurrentGame.Bag += leaver.Rack[s];
+    game.Bag += leaver.Rack[s];
     leaver.Rack[s].clear();
   }
   leaver.Name.clear();
   leaver.Score = 0;
-  --store::CurrentGame.PlayerCount;
+  --game.PlayerCount;
 }
 
-void RemoveIndexPlayer(int game, const std::string& name) {
-  store::GameIndexRecord& record = store::GameIndex[game];
+void RemoveIndexPlayer(int game, const std::string& name) { RemoveIndexPlayer(store::GameIndex[game], name); }
+
+void RemoveIndexPlayer(store::GameIndexRecord& record, const std::string& name) {
   int p = 0;
   for (int i = 1; i <= store::MaxPlayers && p == 0; ++i) {
     if (!record.PlayerNames[i].empty() && record.PlayerNames[i] == name) p = i;

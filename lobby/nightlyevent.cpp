@@ -10,6 +10,7 @@
 #include "lobby/eventfile.h"
 #include "lobby/finalscores.h"
 #include "lobby/freshfiles.h"
+#include "lobby/gamechanges.h"
 #include "lobby/leaving.h"
 #include "platform/doorfiles.h"
 #include "platform/dos.h"
@@ -18,9 +19,9 @@
 #include "session/session.h"
 #include "session/textutil.h"
 #include "store/commit.h"
+#include "store/gamechange.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
-#include "store/tiles.h"
 
 namespace lobby {
 
@@ -28,7 +29,6 @@ namespace {
 
 constexpr long MinutesADay = 24 * 60;
 constexpr int LockTries = 12;  // of five seconds each: a minute for a long save on another node
-constexpr std::size_t LastPlayedWidth = 20;
 
 struct NowRecord {
   long Minutes = 0;
@@ -147,16 +147,10 @@ MissedTurnsRecord* FindMissed(EventFileRecord& memory, int game, const std::stri
 }
 
 // The turn passed for its player exactly as a pass and Q of the game screen pass it.
-void PassTurn(int game, int seat, const std::string& name) {
-  store::GameIndexRecord& record = store::GameIndex[game];
-  store::AddHistoryCode('$', name);
-  record.Passed[seat] = false;
-  record.LastPlayed[seat] = session::CutText(session::DateTimeText(), LastPlayedWidth);
-  for (int r = 1; r <= store::BoardSize; ++r)
-    for (int c = 1; c <= store::BoardSize; ++c) store::CurrentGame.Board[r][c].PlacedBy = 0;
-  store::DrawTiles(store::CurrentGame.Players[seat]);
-  store::AdvanceCurrentPlayer(name);
-  ++store::CurrentGame.PlayNumber;
+void PassTurn(int game, const std::string& name) {
+  const store::GameChange passed = PassChange(store::HeldGame(game), name, session::DateTimeText());
+  if (passed.Refused()) return;  // the turn is the player's: StalledTurn found it so
+  store::HoldGame(passed.Game);
   store::SaveGame(game);
 }
 
@@ -198,9 +192,7 @@ void StalledTurn(RunRecord& run, EventFileRecord& memory, int game) {
             turns + " missed turns");
     if (o.DryRun) return;
     store::SelectedGame = static_cast<int16_t>(game);
-    VacateSeat(name);
-    store::SaveGame(game);
-    FinishConcededGame(static_cast<char>('0' + game));
+    SaveLeaving(MissedTurnsChange(store::HeldGame(game), name));
     std::erase_if(memory.Missed, [&](const MissedTurnsRecord& m) { return m.Game == game && m.Name == name; });
     AddNotice(memory, name, "You were removed from " + GameText(game) + " after " + turns + " missed turns");
     if (store::GameIndex[game].Completed) {
@@ -211,7 +203,7 @@ void StalledTurn(RunRecord& run, EventFileRecord& memory, int game) {
         GameText(game) + ": the turn of " + name + (o.DryRun ? " would be" : " was") +
             " passed after " + days + " days");
     if (o.DryRun) return;
-    PassTurn(game, seat, name);
+    PassTurn(game, name);
     if (missed == nullptr) {
       memory.Missed.push_back(MissedTurnsRecord{game, name, 0, ""});
       missed = &memory.Missed.back();
@@ -234,8 +226,11 @@ void EndedGame(RunRecord& run, EventFileRecord& memory, int game) {
       GameText(game) + (o.DryRun ? " would be" : " was") + " cleared, " +
           std::to_string(waited / MinutesADay) + " days after it ended");
   if (o.DryRun) return;
+  // A completed game always has its file: a damaged one never gets here.
+  const store::GameChange cleared = KillChange(store::HeldGame(game), true);
   DeleteGameFile(game);
-  store::ClearGameIndexRecord(game);
+  store::HoldGame(cleared.Game);
+  store::SaveGameIndex();
   ClearRemovedScore(game);
   store::ChangedGames = static_cast<uint16_t>(store::ChangedGames | (1u << game));
   ForgetEventGame(memory, game);

@@ -1,43 +1,40 @@
-// Starting a game: the vote rule, the draw of a tile per player for the order of play, the
-// deal of the racks and the save of the game and the index, and the screens that tell of it
-// (shown once the files are saved, so that no lock is held while the caller reads them).
+// Starting the game held in memory (its rule, draw and deal are StartChange's): the save of the
+// game and the index, and the screens that tell of it (shown once the files are saved, so that
+// no lock is held while the caller reads them).
 #include "lobby/startgame.h"
 
+#include <array>
+
 #include "lobby/dialogue.h"
+#include "lobby/gamechanges.h"
 #include "session/console.h"
 #include "session/session.h"
-#include "session/textutil.h"
-#include "platform/dos.h"
+#include "store/gamechange.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
-#include "store/tiles.h"
 
 namespace lobby {
 
 namespace {
 
 // The tile each seat drew for the order of play, shown once the game is saved.
-std::string PickedTiles[store::MaxPlayers + 1];
+std::array<std::string, store::MaxPlayers + 1> PickedTiles;
 
 }  // namespace
 
-bool VotesAllowStart(int game) {
-  const bool* v = store::GameIndex[game].VoteStart;
-  switch (store::CurrentGame.PlayerCount) {
-    case 2: return v[1] && v[2];
-    case 3: return (v[1] ? 1 : 0) + (v[2] ? 1 : 0) + (v[3] ? 1 : 0) >= 2;
-    case 4: return true;  // a full game always starts
-    default: return false;
-  }
-}
+bool VotesAllowStart(int game) { return VotesAllowStart(store::HeldGame(game)); }
 
 bool BeginGame(int game) {
-  if (store::CurrentGame.PlayerCount < 2) return false;
-  store::GameIndex[game].Started = true;
-  DrawPlayOrder(game);
+  const StartChangeRecord start = StartChange(store::HeldGame(game));
+  if (start.Change.Refused()) return false;
+  store::HoldGame(start.Change.Game);
+  KeepPickedTiles(start);
+  store::SaveGame(game);
   session::DoorSession.GamesChanged = true;
   return true;
 }
+
+void KeepPickedTiles(const StartChangeRecord& start) { PickedTiles = start.PickedTiles; }
 
 void ShowGameStart() {
   At(22, 1);
@@ -49,34 +46,9 @@ void ShowGameStart() {
 }
 
 void DrawPlayOrder(int game) {
-  const int n = store::CurrentGame.PlayerCount;
-  // Each player draws from the full bag and the tile stays in it, so two players can draw
-  // the same letter; the drawn tile is held in the first rack slot until the deal.
-  for (int i = 1; i <= n; ++i) {
-    const int k = platform::Random(static_cast<int>(store::CurrentGame.Bag.size()));
-    store::CurrentGame.Players[i].Rack[1] = store::CurrentGame.Bag.substr(static_cast<std::size_t>(k), 1);
-  }
-  // Lowest tile first, the blank "?" lowest of all. This exact exchange sort decides where
-  // players with equal tiles end up.
-  for (int i = 1; i <= n - 1; ++i) {
-    for (int j = i + 1; j <= n; ++j) {
-      if (store::CurrentGame.Players[i].Rack[1] > store::CurrentGame.Players[j].Rack[1]) {
-        session::SwapText(store::CurrentGame.Players[i].Name, store::CurrentGame.Players[j].Name);
-        session::SwapText(store::CurrentGame.Players[i].Rack[1], store::CurrentGame.Players[j].Rack[1]);
-      }
-    }
-  }
-  for (int i = 1; i <= store::MaxPlayers; ++i) {
-    PickedTiles[i] = store::CurrentGame.Players[i].Rack[1];
-    store::CurrentGame.Players[i].Rack[1].clear();
-  }
-
-  store::GameIndexRecord& record = store::GameIndex[game];
-  record.CurrentPlayer = store::CurrentGame.Players[1].Name;
-  for (int i = 1; i <= n; ++i) {
-    record.PlayerNames[i] = store::CurrentGame.Players[i].Name;
-    store::DrawTiles(store::CurrentGame.Players[i]);
-  }
+  store::LoadedGame drawn = store::HeldGame(game);
+  DrawPlayOrder(drawn, PickedTiles);
+  store::HoldGame(drawn);
   store::SaveGame(game);
 }
 

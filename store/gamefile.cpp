@@ -380,12 +380,14 @@ void SaveGame(int game) {
   SaveGameIndex();
 }
 
-void AddHistoryCode(char code, const std::string& name) {
+void AddHistoryCode(char code, const std::string& name) { AddHistoryCode(CurrentGame, code, name); }
+
+void AddHistoryCode(GameFileRecord& game, char code, const std::string& name) {
   for (int i = 1; i <= HistorySize; ++i) {
-    if (!CurrentGame.History[i].Word.empty()) continue;
-    CurrentGame.History[i].Word = std::string(1, code);
-    CurrentGame.History[i].PlayNo = static_cast<uint8_t>(CurrentGame.PlayNumber & 0xFF);
-    CurrentGame.History[i].PlayerName = name;
+    if (!game.History[i].Word.empty()) continue;
+    game.History[i].Word = std::string(1, code);
+    game.History[i].PlayNo = static_cast<uint8_t>(game.PlayNumber & 0xFF);
+    game.History[i].PlayerName = name;
     return;
   }
 }

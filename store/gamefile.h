@@ -79,5 +79,7 @@ void SaveGame(int game);
 // A code of the history (a pass, a discard, a concession) in the name of the player it was
 // done by: the caller, or another (the nightly event's pass).
 void AddHistoryCode(char code, const std::string& name);
+// The same in a given game's history.
+void AddHistoryCode(GameFileRecord& game, char code, const std::string& name);
 
 }  // namespace store

@@ -88,9 +88,9 @@ void ResetGameIndex() {
   PlayerPosition = 0;
 }
 
-bool IsEmptySlot(int game) {
-  if (!IsGameNumber(game)) return false;
-  const GameIndexRecord& record = GameIndex[game];
+bool IsEmptySlot(int game) { return IsGameNumber(game) && IsEmptySlot(GameIndex[game]); }
+
+bool IsEmptySlot(const GameIndexRecord& record) {
   if (record.Started || record.Completed) return false;
   for (int p = 1; p <= MaxPlayers; ++p) {
     if (!record.PlayerNames[p].empty()) return false;
@@ -114,8 +114,11 @@ bool FindPlayerInGame(char gameDigit, const std::string& name) {
 
 void AdvanceCurrentPlayer(const std::string& name) {
   if (!IsGameNumber(SelectedGame)) return;
-  GameIndexRecord& record = GameIndex[SelectedGame];
-  int n = CurrentGame.PlayerCount < MaxPlayers ? CurrentGame.PlayerCount : MaxPlayers;
+  AdvanceCurrentPlayer(GameIndex[SelectedGame], CurrentGame.PlayerCount, name);
+}
+
+void AdvanceCurrentPlayer(GameIndexRecord& record, int playerCount, const std::string& name) {
+  int n = playerCount < MaxPlayers ? playerCount : MaxPlayers;
   int next = 1;
   for (int p = 1; p <= n; ++p) {
     if (record.PlayerNames[p] == name) {

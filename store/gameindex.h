@@ -20,7 +20,10 @@ void ResetGameIndex();
 // True when the index tells of no game in the slot: no name seated, neither started nor
 // completed. Such a slot is free for a new game and needs no game file.
 bool IsEmptySlot(int game);
+bool IsEmptySlot(const GameIndexRecord& record);
 bool FindPlayerInGame(char gameDigit, const std::string& name);
 void AdvanceCurrentPlayer(const std::string& name);
+// The same for a game's record with playerCount players seated in its file.
+void AdvanceCurrentPlayer(GameIndexRecord& record, int playerCount, const std::string& name);
 
 }  // namespace store

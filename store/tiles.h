@@ -11,5 +11,7 @@ inline constexpr const char* TileDistribution =
 
 std::string LetterValue(const std::string& letter);  // "0".."8" or "10"
 void DrawTiles(GamePlayer& player);
+// The same draw from a given bag (the bag of a game that is not the one held in memory).
+void DrawTiles(GamePlayer& player, std::string& bag);
 
 }  // namespace store
