@@ -1,4 +1,4 @@
-// The letter values and the random draw of tiles from the current game's bag into a rack.
+// The letter values and the random draw of tiles from a bag into a rack.
 #include "store/tiles.h"
 
 #include "platform/dos.h"
@@ -15,13 +15,15 @@ std::string LetterValue(const std::string& letter) {
   return code == 'A' ? "10" : std::string(1, code);
 }
 
-void DrawTiles(GamePlayer& player) {
+void DrawTiles(GamePlayer& player) { DrawTiles(CurrentGame.Bag, player); }
+
+void DrawTiles(std::string& bag, GamePlayer& player) {
   for (int s = 1; s <= RackSize; ++s) {
-    if (CurrentGame.Bag.empty() || !player.Rack[s].empty()) continue;
-    char tile = CurrentGame.Bag[static_cast<std::size_t>(platform::Random(static_cast<int>(CurrentGame.Bag.size())))];
+    if (bag.empty() || !player.Rack[s].empty()) continue;
+    char tile = bag[static_cast<std::size_t>(platform::Random(static_cast<int>(bag.size())))];
     // The first tile of that letter goes, not necessarily the one picked: the bag's order is
     // what a replayed game's later draws depend on.
-    CurrentGame.Bag.erase(CurrentGame.Bag.find(tile), 1);
+    bag.erase(bag.find(tile), 1);
     player.Rack[s] = std::string(1, tile);
   }
 }

@@ -1,5 +1,5 @@
-// The tile set: the 100 tiles of a new bag, the letter values, and drawing tiles from the bag
-// of the current game into a rack.
+// The tile set: the 100 tiles of a new bag, the letter values, and drawing tiles from a bag
+// (the current game's, or a game's record) into a rack.
 #pragma once
 #include <string>
 #include "store/gamefile.h"
@@ -10,6 +10,8 @@ inline constexpr const char* TileDistribution =
     "AAAAAAAAABBCCDDDDEEEEEEEEEEEEFFGGGHHIIIIIIIIIJKLLLLMMNNNNNNOOOOOOOOPPQRRRRRRSSSSTTTTTTUUUUVVWWXYYZ??";
 
 std::string LetterValue(const std::string& letter);  // "0".."8" or "10"
-void DrawTiles(GamePlayer& player);
+void DrawTiles(GamePlayer& player);  // from the current game's bag
+// Fills the rack's empty slots with tiles drawn at random from bag.
+void DrawTiles(std::string& bag, GamePlayer& player);
 
 }  // namespace store
