@@ -179,7 +179,7 @@ PlayOutcome PlayChange(const store::LoadedGame& game, const std::string& name) {
   }
   const int seat = SeatOf(game, name);
   store::LoadedGame& played = outcome.Change.Game;
-  // A play withdraws a pass made before it in the same turn.
+  // The turn's move is this play, whatever pass was marked before it (and undone).
   played.Index.Passed[seat] = false;
   outcome.TilesLaid = TilesLaid(played.File, seat);
   if (outcome.TilesLaid > 0) outcome.PlayedOut = CreditPlay(played.File, seat, outcome.TilesLaid, name);

@@ -14,6 +14,7 @@ namespace play {
 
 inline constexpr int BonusPoints = 50;
 
+// Refusals as the game screen shows them, trailing blanks and all.
 inline constexpr const char* NotYourTurnText = "Sorry, It is NOT your turn!  ";
 inline constexpr const char* GameCompletedText = "Sorry, This game has been completed!  ";
 inline constexpr const char* FewTilesText =
