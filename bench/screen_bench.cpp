@@ -124,7 +124,7 @@ std::size_t EditorBytes(bool colour, bool whole, const std::string& keys) {
   play::DrawGameState(1, 1);
   platform::testing::TakeLineOutput(Port);
   platform::testing::FeedLine(Port, keys);
-  play::EnterMove();
+  play::EnterPlay();
   return platform::testing::TakeLineOutput(Port).size();
 }
 
@@ -140,7 +140,7 @@ std::size_t RedrawAfterPlayBytes(bool colour, bool whole) {
   play::ShowBoardScreen();
   play::DrawGameState(1, 1);
   platform::testing::FeedLine(Port, Play.substr(1));
-  play::EnterMove();
+  play::EnterPlay();
   platform::testing::TakeLineOutput(Port);
   session::BeginScreenUpdate();
   play::ShowBoardScreen();
@@ -171,7 +171,7 @@ std::size_t RedrawAfterSeveralWordPlayBytes(bool colour, bool whole, const Sever
   play::ShowBoardScreen();
   play::DrawGameState(1, 1);
   platform::testing::FeedLine(Port, p.Keys);
-  play::EnterMove();
+  play::EnterPlay();
   if (play::PlayRejected) return 0;
   platform::testing::TakeLineOutput(Port);
   session::BeginScreenUpdate();

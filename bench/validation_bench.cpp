@@ -1,12 +1,12 @@
-// ValidateBoard on a full mid-game board (95 tiles, 38 words) from the shipped dictionary:
-// the last play (D and X around an old U, making DUX) is validated and scored per call.
+// The validation of a play (ValidatePlay) on a full mid-game board (95 tiles, 38 words) from
+// the shipped dictionary: the last play (D and X around an old U, making DUX) is validated and
+// scored per call.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "bench/benchfiles.h"
 #include "platform/testing.h"
-#include "play/turn.h"
 #include "play/validation.h"
 #include "session/config.h"
 #include "session/session.h"
@@ -45,13 +45,14 @@ void LayBoard(bool withLastPlay) {
 
 void Validate(benchmark::State& state, bool withLastPlay, int expectedPoints) {
   LayBoard(withLastPlay);
+  play::PlayRefusal refusal;
   for (auto _ : state) {
-    play::ValidateBoard();
+    refusal = play::ValidatePlay(store::CurrentGame, session::DoorSession.UserName);
     // Forget the entries this call wrote, so every call records into the same free entry.
     for (int i = 1; i <= store::HistorySize; ++i) store::CurrentGame.History[i].Word.clear();
     benchmark::DoNotOptimize(store::CurrentGame.PointsTally);
   }
-  if (play::PlayRejected || store::CurrentGame.PointsTally != expectedPoints)
+  if (refusal.Refused() || store::CurrentGame.PointsTally != expectedPoints)
     state.SkipWithError(("the board was refused or scored " + std::to_string(store::CurrentGame.PointsTally) +
                          " (is the dictionary built?)").c_str());
 }

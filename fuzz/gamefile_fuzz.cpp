@@ -59,11 +59,8 @@ void ScoreRun(const std::string& word, int firstRow, int firstColumn, int endRow
   store::BoardSquare& first = store::CurrentGame.Board[firstRow][firstColumn];
   const int16_t mark = first.PlacedBy;
   first.PlacedBy = 1;
-  platform::testing::QueueKeys(" ");  // the key for the word's refusal
-  try {
-    play::ScoreWord(word, firstRow, firstColumn, endRow, endColumn);
-  } catch (const platform::testing::OutOfKeys&) {
-  }
+  play::ScoreWord(store::CurrentGame, word, firstRow, firstColumn, endRow, endColumn,
+                  session::DoorSession.UserName);
   first.PlacedBy = mark;
 }
 
@@ -88,7 +85,7 @@ void ScoreEveryRun() {
       }
     }
   }
-  play::ComputePointsTally();
+  play::ComputePointsTally(store::CurrentGame);
 }
 
 }  // namespace
@@ -106,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       store::LoadGame(1);
       ScoreEveryRun();
       platform::testing::QueueKeys("    ");  // the keys of the validation's refusals
-      play::ValidateBoard();
+      play::ShowPlayRefusal(play::ValidatePlay(store::CurrentGame, session::DoorSession.UserName));
     } catch (const platform::testing::OutOfKeys&) {
     } catch (const platform::testing::HaltException&) {
       // A file accepted as a game must load: a run-time error here is a fault.

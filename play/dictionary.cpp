@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "platform/dos.h"
-#include "play/turn.h"
 #include "session/config.h"
 #include "session/console.h"
 #include "session/dialogue.h"
@@ -253,7 +252,6 @@ void ShowWordNotFound(const std::string& word) {
   session::OutLine(" ");
   session::RefusalPause();
   session::OutLine(session::ColourReset);
-  PlayRejected = true;
 }
 
 }  // namespace play

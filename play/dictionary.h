@@ -26,7 +26,7 @@ bool LookUpWordIn(const std::string& path, const std::string& word);
 extern uint64_t LookUpRecordsRead;
 extern uint64_t LookUpBlocksRead;  // blocks read from the file (the rest came from memory)
 
-// The refusal of a word that is not in the dictionary; sets PlayRejected.
+// The refusal of a word that is not in the dictionary as the game screen shows it.
 void ShowWordNotFound(const std::string& word);
 
 }  // namespace play

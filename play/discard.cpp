@@ -1,24 +1,24 @@
 // Discard: the whole hand or chosen tiles go back to the end of the bag at once; the rack is
-// refilled from the bag when the turn ends, so a discarded tile may be drawn again.
+// refilled from the bag when the turn ends, so a discarded tile may be drawn again. The
+// dialogue asks which tiles and holds what the discard's change makes of them.
 #include "play/discard.h"
 
 #include <string>
 
 #include "play/boarddisplay.h"
-#include "play/moveeditor.h"
+#include "play/turnchanges.h"
 #include "session/console.h"
 #include "session/dialogue.h"
 #include "session/screenmodel.h"
 #include "session/session.h"
 #include "session/textutil.h"
+#include "store/gamechange.h"
 #include "store/gamefile.h"
+#include "store/gameindex.h"
 
 namespace play {
 
 namespace {
-
-// Fewer tiles than a full rack left in the bag: no discards.
-constexpr std::size_t MinimumBagForDiscard = 7;
 
 using session::WaitOver;
 
@@ -28,20 +28,33 @@ void Ask(const std::string& text) {
   session::Out(text);
 }
 
-void ReturnToBag(std::string& slot) {
-  if (slot.empty()) return;
-  store::CurrentGame.Bag += slot;
-  slot.clear();
+bool RackHolds(const store::GamePlayer& player, const std::string& tile) {
+  for (int s = 1; s <= store::RackSize; ++s) {
+    if (player.Rack[s] == tile) return true;
+  }
+  return false;
 }
+
+// The discard as chosen so far, from the game as it was before it: what the screen shows, and
+// what the end of the turn saves.
+struct Discarding {
+  store::LoadedGame Before;
+  std::string Tiles;
+
+  void Hold() const {
+    store::HoldGame(DiscardChange(Before, session::DoorSession.UserName, Tiles).Game);
+  }
+};
 
 }  // namespace
 
 bool DiscardTiles(int seat) {
-  store::GamePlayer& player = store::CurrentGame.Players[seat];
-  if (store::CurrentGame.Bag.size() < MinimumBagForDiscard) {
+  Discarding discard{store::HeldGame(store::SelectedGame), ""};
+  const store::GameChange check = DiscardChange(discard.Before, session::DoorSession.UserName, "");
+  if (check.Refused()) {
     session::At(22, 1);
     session::ClearLine();
-    session::OutLine("Discards are not allowed with fewer than 7 Tiles Remaining!");
+    session::OutLine(check.Refusal);
     session::RefusalPause();
     return false;
   }
@@ -52,9 +65,11 @@ bool DiscardTiles(int seat) {
   if (key == 'Q' || WaitOver()) return false;
 
   if (key == 'H') {
-    for (int s = 1; s <= store::RackSize; ++s) ReturnToBag(player.Rack[s]);
+    for (int s = 1; s <= store::RackSize; ++s) discard.Tiles += discard.Before.File.Players[seat].Rack[s];
+    discard.Hold();
     return true;
   }
+  discard.Hold();  // a discard of no tile is a discard too
   if (key != 'L') return true;
   do {
     Ask("Enter Letter of Tile to Discard. [Enter] when Done: ");
@@ -62,11 +77,10 @@ bool DiscardTiles(int seat) {
     // letter that is not a typed one.
     key = session::NextKey();
     if (key != 13) {
-      for (int s = 1; s <= store::RackSize; ++s) {
-        if (player.Rack[s] == std::string(1, static_cast<char>(key))) {
-          ReturnToBag(player.Rack[s]);
-          break;
-        }
+      const std::string tile(1, static_cast<char>(key));
+      if (RackHolds(store::CurrentGame.Players[seat], tile)) {
+        discard.Tiles += tile;
+        discard.Hold();
       }
       session::BeginScreenUpdate();
       DrawRack(seat);

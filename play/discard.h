@@ -4,8 +4,9 @@
 
 namespace play {
 
-// The game screen's D command for seat (1..4). True when the caller chose to discard (even
-// if no tile was given back); false when refused or aborted.
+// The game screen's D command for seat (1..4): asks which tiles and holds the discard's change
+// (DiscardChange) in memory. True when the caller chose to discard (even if no tile was given
+// back); false when refused or aborted.
 bool DiscardTiles(int seat);
 
 }  // namespace play

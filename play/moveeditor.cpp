@@ -1,18 +1,20 @@
 // The move editor: a cursor over the board, tiles laid from the rack and taken back, the line
-// the new tiles must keep, and on Enter the validation and the crediting of an accepted play.
+// the new tiles must keep, and on Enter the play's change with its refusal shown or its game
+// held.
 #include "play/moveeditor.h"
 
 #include <string>
 
-#include "lobby/finalscores.h"
 #include "play/boarddisplay.h"
 #include "play/turn.h"
+#include "play/turnchanges.h"
 #include "play/validation.h"
 #include "session/console.h"
 #include "session/dialogue.h"
 #include "session/screenmodel.h"
 #include "session/session.h"
 #include "session/textutil.h"
+#include "store/gamechange.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 
@@ -34,7 +36,7 @@ struct EditorState {
   int TilesLeft = store::RackSize;  // counts placements, not the real rack
   bool PlacedOnce = false;
   bool Done = false;
-  bool Validated = false;  // Enter was pressed with tiles down and the board was checked
+  MoveResult Result;  // Checked once Enter was pressed with tiles down, or a tile left the line
 };
 
 using session::At;
@@ -48,42 +50,18 @@ bool EditorKey(uint8_t key) {
          key == '4' || key == '6' || key == '8' || (key >= 'A' && key <= 'Z');
 }
 
-// Whether a tile on (row, column) keeps the new tiles in one row or column. The line is
-// decided by the tiles of this turn that lie on the board now, so a tile taken back no longer
-// fixes it, and a letter that was not on the rack never did.
-bool KeepsLine(int row, int column) {
-  int count = 0, firstRow = 0, firstColumn = 0;
-  bool oneRow = true, oneColumn = true;
-  for (int r = 1; r <= store::BoardSize; ++r) {
-    for (int c = 1; c <= store::BoardSize; ++c) {
-      const store::BoardSquare& square = store::CurrentGame.Board[r][c];
-      if (square.Letter.empty() || square.PlacedBy != store::PlayerPosition) continue;
-      if (count++ == 0) {
-        firstRow = r;
-        firstColumn = c;
-      }
-      oneRow = oneRow && r == firstRow;
-      oneColumn = oneColumn && c == firstColumn;
-    }
-  }
-  if (count == 0) return true;
-  if (count == 1) return row == firstRow || column == firstColumn;
-  return (oneRow && row == firstRow) || (oneColumn && column == firstColumn);
-}
-
+// Enter: the board as laid goes to the play's change, and its refusal is shown at once.
 void Commit(EditorState& state) {
   if (state.TilesLeft < store::RackSize || state.PlacedOnce) {
-    TurnTaken = true;
-    store::GameIndex[store::SelectedGame].Passed[store::PlayerPosition] = false;
     At(22, 1);
     Out("Verifying words.  Please Wait!");
     ClearLine();
     OutLine("");
     ClearLine();
-    ValidateBoard();
-    state.Validated = true;
+    state.Result.Checked = true;
+    state.Result.Play = PlayChange(store::HeldGame(store::SelectedGame), session::DoorSession.UserName);
+    ShowPlayRefusal(state.Result.Play.Refusal);
   }
-  if (state.TilesLeft >= store::RackSize) TurnTaken = false;
   state.Done = true;
 }
 
@@ -104,28 +82,27 @@ void TakeBack(EditorState& state) {
 bool PutLetter(EditorState& state, uint8_t key) {
   store::BoardSquare& square = store::CurrentGame.Board[state.Row][state.Column];
   if (!square.Letter.empty()) return true;
-  if (!KeepsLine(state.Row, state.Column)) {
-    RefuseTilesOffLine();
+  if (!TileKeepsLine(store::CurrentGame, store::PlayerPosition, state.Row, state.Column)) {
+    // Refused at once, as the play's change refuses tiles off one line.
+    PlayOutcome& play = state.Result.Play;
+    state.Result.Checked = true;
+    play.Refusal = {PlayRefused::OffLine, ""};
+    play.Change = {store::HeldGame(store::SelectedGame), PlayRefusalText(play.Refusal)};
+    ShowPlayRefusal(play.Refusal);
     return false;
   }
   const std::string letter(1, static_cast<char>(key));
   session::BeginScreenUpdate();
   Out(TileColour);
   Out(letter + " ");
-  bool blank = false;
-  if (!TakeFromRack(store::CurrentGame.Players[store::PlayerPosition], letter, blank)) {
+  if (!LayTile(store::CurrentGame, store::PlayerPosition, state.Row, state.Column, letter)) {
     // The square must look empty again, in the screen's colour rather than as a white tile.
     PlaceCursor(state.Row, state.Column);
     Out(session::ColourReset);
     Out("  ");
   } else {
-    TurnTaken = true;
     state.PlacedOnce = true;
     --state.TilesLeft;
-    square.Letter = letter;
-    square.PlacedBy = store::PlayerPosition;
-    square.SquareLetterFactor = square.LetterFactor;
-    if (blank) square.LetterFactor = 0;
   }
   DrawRack(store::PlayerPosition);
   PlaceCursor(state.Row, state.Column);
@@ -133,43 +110,11 @@ bool PutLetter(EditorState& state, uint8_t key) {
   return true;
 }
 
-bool RackEmpty(const store::GamePlayer& player) {
-  for (int s = 1; s <= store::RackSize; ++s) {
-    if (!player.Rack[s].empty()) return false;
-  }
-  return true;
-}
-
-// The tiles the mover put down in this play: an emptied rack may have held fewer than seven
-// (the bag ran short at its last refill and a player's leaving filled it again).
-int TilesLaid() {
-  int laid = 0;
-  for (int r = 1; r <= store::BoardSize; ++r) {
-    for (int c = 1; c <= store::BoardSize; ++c) {
-      const store::BoardSquare& square = store::CurrentGame.Board[r][c];
-      if (!square.Letter.empty() && square.PlacedBy == store::PlayerPosition) ++laid;
-    }
-  }
-  return laid;
-}
-
-// Credits an accepted play: the bonus for all seven tiles laid, the word points validation
-// left in PointsTally, the premiums used up, and the end of the game when bag and rack are
-// both empty.
-void CloseAcceptedPlay() {
-  store::GamePlayer& player = store::CurrentGame.Players[store::PlayerPosition];
-  const bool rackEmpty = RackEmpty(player);
-  if (TilesLaid() == store::RackSize && store::CurrentGame.Bag.size() >= static_cast<std::size_t>(store::RackSize)) {
-    player.Score = static_cast<int16_t>(player.Score + BonusPoints);
-    ++store::CurrentGame.BonusCount;
-    store::AddHistoryCode('%', session::DoorSession.UserName);
-  }
-  player.Score = static_cast<int16_t>(player.Score + store::CurrentGame.PointsTally);
-  CommitPremiums();
-  if (store::CurrentGame.Bag.empty() && rackEmpty) {
-    store::GameCompleted = true;
-    FinishPlayedOutGame();
-  }
+// What an accepted play leaves is held in memory for the end of the turn; the play that ended
+// the game is saved at once, being the game's last.
+void HoldAcceptedPlay(const PlayOutcome& play) {
+  store::HoldGame(play.Change.Game);
+  if (play.PlayedOut) FinishPlayedOutGame();
 }
 
 }  // namespace
@@ -193,24 +138,6 @@ void MoveCursor(int& row, int& column, uint8_t key) {
   }
 }
 
-bool TakeFromRack(store::GamePlayer& player, const std::string& letter, bool& blank) {
-  blank = false;
-  for (int s = 1; s <= store::RackSize; ++s) {
-    if (player.Rack[s] == letter) {
-      player.Rack[s].clear();
-      return true;
-    }
-  }
-  for (int s = 1; s <= store::RackSize; ++s) {
-    if (player.Rack[s] == "?") {
-      player.Rack[s].clear();
-      blank = true;
-      return true;
-    }
-  }
-  return false;
-}
-
 void ReturnTile(int seat, int row, int column) {
   store::BoardSquare& square = store::CurrentGame.Board[row][column];
   if (square.Letter.empty() || square.PlacedBy != seat) return;
@@ -229,19 +156,7 @@ void ReturnTile(int seat, int row, int column) {
   }
 }
 
-void CommitPremiums() {
-  for (int r = 1; r <= store::BoardSize; ++r) {
-    for (int c = 1; c <= store::BoardSize; ++c) {
-      store::BoardSquare& square = store::CurrentGame.Board[r][c];
-      if (square.Letter.empty()) continue;
-      if (square.LetterFactor != 0) square.LetterFactor = 1;
-      square.DoubleWord = false;
-      square.TripleWord = false;
-    }
-  }
-}
-
-void EnterMove() {
+MoveResult EnterMove() {
   EditorState state;
   session::DoorSession.MinutesRemaining =
       session::MinutesLeft(session::DoorSession.SessionStart, session::DoorSession.MinutesAllowed);
@@ -284,14 +199,15 @@ void EnterMove() {
       continue;
     }
     if (key >= 'A' && key <= 'Z') {
-      if (!PutLetter(state, key)) return;
+      if (!PutLetter(state, key)) return state.Result;
     }
   }
   // Only a play that was committed and checked is credited: tiles left on the board by a
   // lost line or the end of the caller's time were never validated, and crediting them could
   // even end and save the game.
-  if (state.Validated && !PlayRejected && TurnTaken) CloseAcceptedPlay();
+  if (state.Result.Checked && !state.Result.Play.Change.Refused()) HoldAcceptedPlay(state.Result.Play);
   Out(session::ColourReset);
+  return state.Result;
 }
 
 }  // namespace play

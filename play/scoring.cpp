@@ -4,8 +4,6 @@
 #include "play/scoring.h"
 
 #include "play/dictionary.h"
-#include "play/turn.h"
-#include "session/session.h"
 #include "store/gamefile.h"
 #include "store/tiles.h"
 
@@ -28,14 +26,16 @@ int NumberValue(const std::string& digits) {
 
 void StartPlayScoring() { PlayPoints = 0; }
 
-int ScoreLetter(const std::string& letter, int row, int column, int& wordFactor) {
-  const store::BoardSquare& square = store::CurrentGame.Board[row][column];
+int ScoreLetter(const store::GameFileRecord& file, const std::string& letter, int row, int column,
+                int& wordFactor) {
+  const store::BoardSquare& square = file.Board[row][column];
   if (square.DoubleWord) wordFactor *= 2;
   if (square.TripleWord) wordFactor *= 3;
   return NumberValue(store::LetterValue(letter)) * square.LetterFactor;
 }
 
-void ScoreWord(const std::string& word, int firstRow, int firstColumn, int endRow, int endColumn) {
+bool ScoreWord(store::GameFileRecord& file, const std::string& word, int firstRow, int firstColumn,
+               int endRow, int endColumn, const std::string& mover) {
   const bool down = firstColumn == endColumn;
   const int length = static_cast<int>(word.size());
   bool isNew = false;
@@ -44,42 +44,39 @@ void ScoreWord(const std::string& word, int firstRow, int firstColumn, int endRo
   for (int i = 0; i < length; ++i) {
     int r = down ? firstRow + i : firstRow;
     int c = down ? firstColumn : firstColumn + i;
-    if (store::CurrentGame.Board[r][c].PlacedBy != 0) isNew = true;
-    points += ScoreLetter(word.substr(i, 1), r, c, wordFactor);
+    if (file.Board[r][c].PlacedBy != 0) isNew = true;
+    points += ScoreLetter(file, word.substr(i, 1), r, c, wordFactor);
   }
   // A word made wholly of tiles of earlier plays was paid for when it was made.
-  if (!isNew) return;
+  if (!isNew) return true;
   points *= wordFactor;
   if (down)
-    RecordWord(word, points, static_cast<uint8_t>(firstRow + length), static_cast<uint8_t>(endRow),
-               static_cast<uint8_t>(firstColumn), static_cast<uint8_t>(firstColumn));
-  else
-    RecordWord(word, points, static_cast<uint8_t>(firstRow), static_cast<uint8_t>(firstRow),
-               static_cast<uint8_t>(firstColumn + length), static_cast<uint8_t>(endColumn));
+    return RecordWord(file, word, points, static_cast<uint8_t>(firstRow + length), static_cast<uint8_t>(endRow),
+                      static_cast<uint8_t>(firstColumn), static_cast<uint8_t>(firstColumn), mover);
+  return RecordWord(file, word, points, static_cast<uint8_t>(firstRow), static_cast<uint8_t>(firstRow),
+                    static_cast<uint8_t>(firstColumn + length), static_cast<uint8_t>(endColumn), mover);
 }
 
-void RecordWord(const std::string& word, int points, uint8_t keyRow, uint8_t keyEndRow,
-                uint8_t keyCol, uint8_t keyEndCol) {
-  if (!LookUpWord(word)) {
-    ShowWordNotFound(word);
-    return;
-  }
+bool RecordWord(store::GameFileRecord& file, const std::string& word, int points, uint8_t keyRow,
+                uint8_t keyEndRow, uint8_t keyCol, uint8_t keyEndCol, const std::string& mover) {
+  if (!LookUpWord(word)) return false;
   PlayPoints += points;
   for (int i = 1; i <= store::HistorySize; ++i) {
-    store::PlayRecord& entry = store::CurrentGame.History[i];
+    store::PlayRecord& entry = file.History[i];
     if (!entry.Word.empty()) continue;
     entry.Word = word;
     entry.Points = static_cast<int16_t>(points);
-    entry.PlayNo = static_cast<uint8_t>(store::CurrentGame.PlayNumber & 0xFF);
-    entry.PlayerName = session::DoorSession.UserName;
+    entry.PlayNo = static_cast<uint8_t>(file.PlayNumber & 0xFF);
+    entry.PlayerName = mover;
     entry.KeyRow = keyRow;
     entry.KeyEndRow = keyEndRow;
     entry.KeyCol = keyCol;
     entry.KeyEndCol = keyEndCol;
-    return;
+    return true;
   }
+  return true;
 }
 
-void ComputePointsTally() { store::CurrentGame.PointsTally = static_cast<int16_t>(PlayPoints); }
+void ComputePointsTally(store::GameFileRecord& file) { file.PointsTally = static_cast<int16_t>(PlayPoints); }
 
 }  // namespace play

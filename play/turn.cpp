@@ -14,15 +14,16 @@
 #include "play/discard.h"
 #include "play/history.h"
 #include "play/moveeditor.h"
+#include "play/turnchanges.h"
 #include "session/console.h"
 #include "session/dialogue.h"
 #include "session/screenmodel.h"
 #include "session/session.h"
 #include "session/textutil.h"
 #include "store/commit.h"
+#include "store/gamechange.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
-#include "store/tiles.h"
 
 namespace play {
 
@@ -37,7 +38,6 @@ bool VisitLost = false;
 
 constexpr uint8_t ChatScanCode = 68;  // F10 at the local console
 constexpr const char* CompletedText = "This game has been completed!";
-constexpr std::size_t LastPlayedWidth = 20;
 
 using session::At;
 using session::ClearLine;
@@ -47,7 +47,8 @@ using session::OutLine;
 using session::WaitOver;
 
 store::GameIndexRecord& Game() { return store::GameIndex[store::SelectedGame]; }
-bool IsCurrentPlayer() { return session::DoorSession.UserName == Game().CurrentPlayer; }
+const std::string& Caller() { return session::DoorSession.UserName; }
+store::LoadedGame Held() { return store::HeldGame(store::SelectedGame); }
 
 void MessageLine() {
   At(22, 1);
@@ -87,16 +88,18 @@ bool CommandKey(uint8_t key) {
   }
 }
 
+// A move after the one of this visit is refused as one out of turn: the turn stays the
+// caller's until Q ends it, but it is spent. The discard's own screen tells of a bag too short.
 void Discard() {
-  if (!IsCurrentPlayer() || TurnTaken) {
-    Apologise("Sorry, It is NOT your turn!  ");
+  const store::GameChange check = DiscardChange(Held(), Caller(), "");
+  if (TurnTaken || (check.Refused() && check.Refusal != FewTilesText)) {
+    Apologise(TurnTaken ? NotYourTurnText : check.Refusal);
   } else if (DiscardTiles(store::PlayerPosition)) {
     TurnTaken = true;
     session::BeginScreenUpdate();
     DrawRack(store::PlayerPosition);
     DrawBagCount();  // the discarded tiles are in the bag already
     session::EndScreenUpdate();
-    store::AddHistoryCode('#', session::DoorSession.UserName);
   }
   MessageLine();
 }
@@ -120,8 +123,8 @@ void Play() {
     MessageLine();
     return;
   }
-  if (!IsCurrentPlayer()) {
-    Apologise("Sorry, It is NOT your turn!  ");
+  if (const std::string why = MoveRefusal(Held(), Caller()); !why.empty()) {
+    Apologise(why);
     MessageLine();
     return;
   }
@@ -129,7 +132,7 @@ void Play() {
   // it drew, while "Verifying words", which the redraw of an accepted play covers at once (the
   // validation takes far less than a key's time), is never sent for it.
   session::BeginScreenUpdate();
-  EnterMove();
+  EnterPlay();
   if (VisitLost) {
     session::EndScreenUpdate();
     return;
@@ -137,7 +140,6 @@ void Play() {
   if (PlayRejected) ReloadGame();
   RedrawChanges();
   session::EndScreenUpdate();
-  if (TurnTaken && PlayRejected) TurnTaken = false;
   // The play that ended the game: the mover learns who won now, not on the next call.
   if (store::GameCompleted && !PlayRejected) {
     TellGameCompleted();
@@ -171,15 +173,15 @@ void ChangeVote() {
 }
 
 void Pass() {
-  if (!IsCurrentPlayer() || TurnTaken) {
-    Apologise("Sorry, It is NOT your turn!  ");
+  const store::GameChange pass = PassChange(Held(), Caller());
+  if (TurnTaken || pass.Refused()) {
+    Apologise(TurnTaken ? NotYourTurnText : pass.Refusal);
   } else {
     At(22, 1);
     Colour(session::BoldRed);
     Out("Do You Really Want to Pass your Turn? [Y/n] ");
     if (session::WaitForKey("YN") == 'Y') {
-      Game().Passed[store::PlayerPosition] = true;
-      store::AddHistoryCode('$', session::DoorSession.UserName);
+      store::HoldGame(pass.Game);
       TurnTaken = true;
     }
   }
@@ -204,7 +206,7 @@ bool IsMove(uint8_t key) {
 // Runs one command; true when the visit ends.
 bool RunCommand(uint8_t key, char gameDigit) {
   if (store::GameCompleted && IsMove(key)) {
-    Apologise(std::string("Sorry, ") + CompletedText + "  ");
+    Apologise(GameCompletedText);
     MessageLine();
     return false;
   }
@@ -286,10 +288,12 @@ void ResetTurnState() {
   VisitLost = false;
 }
 
-void ClearPlacedBy() {
-  for (int r = 1; r <= store::BoardSize; ++r) {
-    for (int c = 1; c <= store::BoardSize; ++c) store::CurrentGame.Board[r][c].PlacedBy = 0;
-  }
+void EnterPlay() {
+  const MoveResult move = EnterMove();
+  if (!move.Checked) return;
+  PlayRejected = move.Play.Change.Refused();
+  // A play whose tiles were all taken back before Enter is no move: another may follow.
+  TurnTaken = !PlayRejected && move.Play.TilesLaid > 0;
 }
 
 void EndTurn() {
@@ -297,15 +301,13 @@ void EndTurn() {
     VisitLost = true;
     return;
   }
-  store::GameIndexRecord& game = Game();
-  game.Passed[store::PlayerPosition] = false;
-  game.LastPlayed[store::PlayerPosition] = session::CutText(session::DateTimeText(), LastPlayedWidth);
-  ClearPlacedBy();
-  store::DrawTiles(store::CurrentGame.Players[store::PlayerPosition]);
-  store::AdvanceCurrentPlayer(session::DoorSession.UserName);
-  ++store::CurrentGame.PlayNumber;
-  store::SaveGame(store::SelectedGame);
-  session::DoorSession.GamesChanged = true;
+  const store::GameChange end = EndTurnChange(Held(), Caller(), session::DateTimeText());
+  // The game saved is the one loaded, still the caller's to end: nothing refuses it here.
+  if (!end.Refused()) {
+    store::HoldGame(end.Game);
+    store::SaveGame(store::SelectedGame);
+    session::DoorSession.GamesChanged = true;
+  }
   store::CommitDoorFiles();
   lobby::EndChange();
 }
@@ -316,15 +318,15 @@ void FinishPlayedOutGame() {
     return;
   }
   // This save is the last of the game: Q saves nothing more, so the turn is dated here.
-  store::GameIndexRecord& game = Game();
-  game.Passed[store::PlayerPosition] = false;
-  game.LastPlayed[store::PlayerPosition] = session::CutText(session::DateTimeText(), LastPlayedWidth);
-  lobby::ApplyFinalScores(store::PlayerPosition);  // the mover went out
-  session::DoorSession.GamesChanged = true;
-  store::SaveGame(store::SelectedGame);
-  lobby::RecordHighScorer();
-  // The finished game on disk is now the one this visit shows; every move is refused on it.
-  lobby::RememberLoadedGame(store::SelectedGame);
+  const store::GameChange end = EndTurnChange(Held(), Caller(), session::DateTimeText());
+  if (!end.Refused()) {
+    store::HoldGame(end.Game);
+    session::DoorSession.GamesChanged = true;
+    store::SaveGame(store::SelectedGame);
+    lobby::RecordHighScorer();
+    // The finished game on disk is now the one this visit shows; every move is refused on it.
+    lobby::RememberLoadedGame(store::SelectedGame);
+  }
   store::CommitDoorFiles();
   lobby::EndChange();
 }

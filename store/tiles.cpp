@@ -1,4 +1,4 @@
-// The letter values and the random draw of tiles from the current game's bag into a rack.
+// The letter values and the random draw of tiles from a bag into a rack.
 #include "store/tiles.h"
 
 #include "platform/dos.h"

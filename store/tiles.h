@@ -1,5 +1,5 @@
-// The tile set: the 100 tiles of a new bag, the letter values, and drawing tiles from the bag
-// of the current game into a rack.
+// The tile set: the 100 tiles of a new bag, the letter values, and drawing tiles from a bag
+// (the current game's, or a game's record) into a rack.
 #pragma once
 #include <string>
 #include "store/gamefile.h"

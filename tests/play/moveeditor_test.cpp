@@ -27,7 +27,7 @@ TEST_F(PlayTest, BlankStandsForAMissingLetterAndComesBackAsBlank) {
   Rack(1, "CAT?XYZ");
   // Q goes on (9,9), a double-letter square, from the blank, and is taken back.
   Type("26Q-\r");
-  play::EnterMove();
+  play::EnterPlay();
   EXPECT_EQ(RackText(1), "CAT?XYZ");
   EXPECT_TRUE(Board[9][9].Letter.empty());
   EXPECT_EQ(Board[9][9].LetterFactor, 2);
@@ -38,7 +38,7 @@ TEST_F(PlayTest, BlankStandsForAMissingLetterAndComesBackAsBlank) {
 TEST_F(PlayTest, BlankOnTheBoardScoresNothingAndShowsItsMarker) {
   Rack(1, "CA?SXYZ");
   Type("C6A6T\r");  // T comes from the blank
-  play::EnterMove();
+  play::EnterPlay();
   ASSERT_FALSE(play::PlayRejected);
   EXPECT_EQ(Board[8][10].Letter, "T");
   EXPECT_EQ(Board[8][10].LetterFactor, 0);
@@ -77,7 +77,7 @@ TEST_F(PlayTest, TypedLetterTilesAndTakeBackFollowTheLine) {
     SCOPED_TRACE(c.name);
     Fresh();
     Type(c.keys);
-    play::EnterMove();
+    play::EnterPlay();
     EXPECT_EQ(play::PlayRejected, c.rejected);
     EXPECT_EQ(ConsoleScreen().Shows(LineMessage), c.lineMessage);
     EXPECT_EQ(Players[1].Score, c.score);
@@ -93,7 +93,7 @@ TEST_F(PlayTest, NewTilesInTwoGroupsOfOneRowAreRefused) {
   Rack(1, "STXYZQQ");
   // S at (8,11) makes CATS, T at (8,13) makes TA down column 13: two groups in row 8.
   Type("666S66T\rx");
-  play::EnterMove();
+  play::EnterPlay();
   EXPECT_TRUE(play::PlayRejected);
   EXPECT_TRUE(ConsoleScreen().Shows(LineMessage));
   EXPECT_EQ(Players[1].Score, 0);
@@ -102,7 +102,7 @@ TEST_F(PlayTest, NewTilesInTwoGroupsOfOneRowAreRefused) {
 TEST_F(PlayTest, EnterWithoutTilesEndsWithNoMoveAndNoValidation) {
   Board[1][1].Letter = "Q";  // a lone tile that validation would refuse
   Type("\r");
-  play::EnterMove();
+  play::EnterPlay();
   EXPECT_FALSE(play::TurnTaken);
   EXPECT_FALSE(play::PlayRejected);
   EXPECT_FALSE(ConsoleScreen().Shows("MisPlaced"));
@@ -124,7 +124,7 @@ TEST_F(PlayTest, PlayingOutTheRackEarnsTheBonusOnlyWithSevenInTheBag) {
     Rack(1, "PLAYERS");
     store::CurrentGame.Bag = std::string(c.bag, 'E');
     Type("P6L6A6Y6E6R6S\r");
-    play::EnterMove();
+    play::EnterPlay();
     ASSERT_FALSE(play::PlayRejected);
     EXPECT_TRUE(play::TurnTaken);
     EXPECT_EQ(store::CurrentGame.BonusCount, c.bonusCount);
@@ -157,7 +157,7 @@ TEST_F(PlayTest, EmptyingAShortRackEarnsNoBonusHoweverFullTheBag) {
     Fresh();
     Rack(1, c.rack);
     Type(c.keys);
-    play::EnterMove();
+    play::EnterPlay();
     ASSERT_FALSE(play::PlayRejected);
     EXPECT_EQ(RackText(1), ".......");
     EXPECT_EQ(Players[1].Score, c.score);
@@ -173,7 +173,7 @@ TEST_F(PlayTest, GameThatEndsWithThePlayIsSavedCompleted) {
   Rack(2, "QZ");
   store::CurrentGame.Bag.clear();
   Type("P6L6A6Y6E6R6S\r");
-  play::EnterMove();
+  play::EnterPlay();
   ASSERT_TRUE(store::GameCompleted);
   // Bob's Q and Z (10 + 10) go from his score to Ann's.
   EXPECT_EQ(Players[1].Score, 26 + 20);
@@ -208,7 +208,7 @@ TEST_F(PlayTest, CursorStopsAtTheEdgesAndSendsNothingThere) {
 TEST_F(PlayTest, TypingOnACoveredSquareDoesNothing) {
   Board[8][8].Letter = "X";
   Type("C\r");
-  play::EnterMove();
+  play::EnterPlay();
   EXPECT_EQ(Board[8][8].Letter, "X");
   EXPECT_EQ(RackText(1), "CATSXYZ");
   EXPECT_FALSE(play::TurnTaken);
@@ -227,7 +227,7 @@ TEST_F(PlayTest, ArrowAndDeleteKeysWorkAsTheLocalKeyboardAndTerminalsSendThem) {
     SCOPED_TRACE(c.name);
     Fresh();
     Type(c.down + "X" + c.del + "8" + c.right + "A" + c.left + "C" + c.right + c.right + "T" + "\r");
-    play::EnterMove();
+    play::EnterPlay();
     EXPECT_FALSE(play::PlayRejected);
     EXPECT_EQ(Board[8][8].Letter + Board[8][9].Letter + Board[8][10].Letter, "CAT");
     EXPECT_TRUE(Board[9][8].Letter.empty());
@@ -239,7 +239,7 @@ TEST_F(PlayTest, ArrowAndDeleteKeysWorkAsTheLocalKeyboardAndTerminalsSendThem) {
 TEST_F(PlayTest, LoneEscapeInTheEditorLeavesTheNextKeyItsMeaning) {
   // ESC before each tile and before Enter: every key after an ESC still counts.
   Type("\x1b" "C" "\x1b" "6" "\x1b" "A" "6T" "\x1b" "\r");
-  EXPECT_NO_THROW(play::EnterMove());
+  EXPECT_NO_THROW(play::EnterPlay());
   EXPECT_FALSE(play::PlayRejected);
   EXPECT_EQ(Board[8][8].Letter + Board[8][9].Letter + Board[8][10].Letter, "CAT");
   EXPECT_EQ(Players[1].Score, 10);
@@ -258,7 +258,7 @@ TEST_F(PlayTest, TilesLeftWhenTheCallerFallsSilentAreNotCredited) {
   Rack(1, "A");
   store::CurrentGame.Bag.clear();
   platform::testing::FeedLine(1, "A");
-  play::EnterMove();
+  play::EnterPlay();
   bbs::ComClose(1, false);
   EXPECT_EQ(Board[8][8].Letter, "A");  // laid in memory, thrown away by the turn controller
   EXPECT_FALSE(store::GameCompleted);
@@ -275,7 +275,7 @@ TEST_F(PlayTest, TilesLaidLookAsTheRedrawAfterThePlayDrawsThem) {
   play::ShowBoardScreen();
   play::DrawGameState(1, 1);
   Type("4C6A6T\r");  // CAT from (8,7)
-  play::EnterMove();
+  play::EnterPlay();
   ASSERT_FALSE(play::PlayRejected);
   const session::ScreenModel laid = session::CallerScreen;
   session::BeginScreenUpdate();

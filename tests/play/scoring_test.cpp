@@ -10,6 +10,7 @@
 
 #include "platform/testing.h"
 #include "play/turn.h"
+#include "play/turnchanges.h"
 #include "play/validation.h"
 #include "session/config.h"
 #include "session/session.h"
@@ -22,6 +23,7 @@ namespace {
 
 using wordfixture::Lay;
 using wordfixture::Tiles;
+using wordfixture::ValidateBoard;
 
 struct Premium {
   int row, column;
@@ -109,7 +111,7 @@ TEST_F(Scoring, BoardsOfOnePlay) {
     SCOPED_TRACE(c.name);
     SetUp();
     Build(c.tiles, c.premiums);
-    play::ValidateBoard();
+    ValidateBoard();
     EXPECT_FALSE(play::PlayRejected);
     EXPECT_EQ(Recorded(), c.recorded);
     EXPECT_EQ(store::CurrentGame.PointsTally, c.tally);
@@ -119,7 +121,7 @@ TEST_F(Scoring, BoardsOfOnePlay) {
 TEST_F(Scoring, CatAcrossTheCentreOfANewGame) {
   store::NewGameState();  // the premium squares of a new game: the centre doubles the word
   Lay(8, 7, false, "CAT", 1);
-  play::ValidateBoard();
+  ValidateBoard();
   EXPECT_FALSE(play::PlayRejected);
   EXPECT_EQ(store::CurrentGame.PointsTally, (3 + 1 + 1) * 2);
 }
@@ -127,7 +129,7 @@ TEST_F(Scoring, CatAcrossTheCentreOfANewGame) {
 TEST_F(Scoring, HistoryEntriesKeepPlayNameAndKeys) {
   store::CurrentGame.PlayNumber = 258;
   Build({{8, 7, false, "CAT", 1}}, {});
-  play::ValidateBoard();
+  ValidateBoard();
   ASSERT_FALSE(play::PlayRejected);
   const store::PlayRecord& across = store::CurrentGame.History[1];
   EXPECT_EQ(across.Word, "CAT");
@@ -138,9 +140,9 @@ TEST_F(Scoring, HistoryEntriesKeepPlayNameAndKeys) {
   EXPECT_EQ((std::vector<int>{across.KeyRow, across.KeyEndRow, across.KeyCol, across.KeyEndCol}),
             (std::vector<int>{8, 8, 10, 10}));
 
-  play::ClearPlacedBy();
+  play::ClearPlacedBy(store::CurrentGame);
   Lay(9, 7, true, "ABBAGES", 1);  // CABBAGES down column 7 from the C of CAT to the bottom edge
-  play::ValidateBoard();
+  ValidateBoard();
   ASSERT_FALSE(play::PlayRejected);
   const store::PlayRecord& down = store::CurrentGame.History[2];
   EXPECT_EQ(down.Word, "CABBAGES");
@@ -157,7 +159,7 @@ TEST_F(Scoring, HistoryEntryInTheGameFile) {
   support::ScratchDirectory scratch;
   store::CurrentGame.PlayNumber = 258;
   Build({{8, 7, false, "CAT", 1}}, {{8, 8, 1, true, false}});
-  play::ValidateBoard();
+  ValidateBoard();
   ASSERT_FALSE(play::PlayRejected);
   store::SaveGame(1);
   const std::string expected = std::string(1, '\2') + support::Field("CAT", 15) +
@@ -186,7 +188,7 @@ TEST_F(Scoring, HistoryKeysAtTheEdges) {
     SCOPED_TRACE(c.name);
     SetUp();
     Build(c.tiles, {});
-    play::ValidateBoard();
+    ValidateBoard();
     ASSERT_FALSE(play::PlayRejected);
     const store::PlayRecord& entry = store::CurrentGame.History[1];
     EXPECT_EQ((std::vector<int>{entry.KeyRow, entry.KeyEndRow, entry.KeyCol, entry.KeyEndCol}),
@@ -196,10 +198,10 @@ TEST_F(Scoring, HistoryKeysAtTheEdges) {
 
 TEST_F(Scoring, OldWordsAreNotScoredAgain) {
   Build({{8, 7, false, "CAT", 1}}, {{8, 8, 1, true, false}});
-  play::ValidateBoard();
+  ValidateBoard();
   ASSERT_EQ(store::CurrentGame.PointsTally, 10);
-  play::ClearPlacedBy();
-  play::ValidateBoard();
+  play::ClearPlacedBy(store::CurrentGame);
+  ValidateBoard();
   EXPECT_FALSE(play::PlayRejected);
   EXPECT_EQ(store::CurrentGame.PointsTally, 0);
   EXPECT_EQ(Recorded(), (std::vector<std::pair<std::string, int>>{{"CAT", 10}}));
@@ -215,7 +217,7 @@ TEST_F(Scoring, PlayPointsIgnoreEarlierPointsAndScores) {
   store::CurrentGame.Players[2].Score = 7;
   store::CurrentGame.BonusCount = 1;
   Build({{8, 7, false, "CAT", 0}, {8, 10, false, "S", 1}}, {});
-  play::ValidateBoard();
+  ValidateBoard();
   EXPECT_EQ(store::CurrentGame.PointsTally, 6);
   EXPECT_EQ(store::CurrentGame.History[3].Word, "CATS");
 }
@@ -226,7 +228,7 @@ TEST_F(Scoring, FullHistoryStillChecksAndScoresWords) {
     store::CurrentGame.History[i].Points = 2;
   }
   Build({{8, 7, false, "CATS", 1}}, {{8, 8, 1, true, false}});
-  play::ValidateBoard();
+  ValidateBoard();
   EXPECT_FALSE(play::PlayRejected);
   EXPECT_EQ(store::CurrentGame.PointsTally, 12);
   EXPECT_EQ(store::CurrentGame.History[store::HistorySize].Word, "AA");
@@ -235,7 +237,7 @@ TEST_F(Scoring, FullHistoryStillChecksAndScoresWords) {
   for (int i = 1; i <= store::HistorySize; ++i) store::CurrentGame.History[i].Word = "AA";
   Build({{8, 7, false, "CAX", 1}}, {});
   platform::testing::QueueKeys(" ");
-  play::ValidateBoard();
+  ValidateBoard();
   EXPECT_TRUE(play::PlayRejected);
 }
 
@@ -245,8 +247,8 @@ TEST_F(Scoring, NewWordWithTheKeyOfAnOldOneIsScored) {
   store::CurrentGame.History[1] = {1, "AT", 2, "Bob", 5, 5, 5, 5};
   Build({{5, 3, false, "AT", 0}, {3, 5, true, "AT", 1}}, {});
   play::StartPlayScoring();
-  play::ScoreWord("AT", 3, 5, 5, 5);
-  play::ComputePointsTally();
+  play::ScoreWord(store::CurrentGame, "AT", 3, 5, 5, 5, session::DoorSession.UserName);
+  play::ComputePointsTally(store::CurrentGame);
   EXPECT_FALSE(play::PlayRejected);
   EXPECT_EQ(store::CurrentGame.PointsTally, 2);
   EXPECT_EQ(store::CurrentGame.History[2].Word, "AT");
@@ -259,7 +261,7 @@ TEST_F(Scoring, WordNotInTheDictionaryIsRefused) {
   Build({{8, 7, false, "CAT", 0}, {9, 8, false, "X", 1}}, {});  // AX down column 8
   platform::testing::QueueKeys(" ");
   platform::testing::TakeConsoleOutput();
-  play::ValidateBoard();
+  ValidateBoard();
   EXPECT_TRUE(play::PlayRejected);
   std::string shown = platform::testing::TakeConsoleOutput();
   // A cleared screen, the lines in this order, the key prompt, then the colour reset line.

@@ -19,6 +19,7 @@ namespace {
 
 using wordfixture::Lay;
 using wordfixture::Tiles;
+using wordfixture::ValidateBoard;
 
 constexpr const char* LineRefusal = "Letters must ALL be placed in the same Column or Row!";
 
@@ -71,7 +72,7 @@ TEST_F(Validation, PlaysAndTheirRefusals) {
     SetUp();
     for (const Tiles& t : c.tiles) Lay(t.row, t.column, t.down, t.word, t.placedBy);
     platform::testing::QueueKeys(" ");
-    play::ValidateBoard();
+    ValidateBoard();
     std::string shown = platform::testing::TakeConsoleOutput();
     EXPECT_EQ(play::PlayRejected, c.refusal != nullptr);
     if (c.refusal) {
@@ -83,7 +84,7 @@ TEST_F(Validation, PlaysAndTheirRefusals) {
 TEST_F(Validation, UnconnectedWordMessage) {
   Lay(3, 3, false, "CAT", 1);
   platform::testing::QueueKeys(" ");
-  play::ValidateBoard();
+  ValidateBoard();
   // A cleared screen, then the lines in this order, each ended by LF CR, before the key prompt.
   EXPECT_EQ(platform::testing::TakeConsoleOutput().find(
                 "\x1b[2J\x1b[HThe word CAT is either NOT connected to any other\n\r"
@@ -117,7 +118,7 @@ TEST_F(Validation, ColouredRefusals) {
     session::DoorSession.AnsiGraphics = true;
     for (const Tiles& t : c.tiles) Lay(t.row, t.column, t.down, t.word, t.placedBy);
     platform::testing::QueueKeys(" ");
-    play::ValidateBoard();
+    ValidateBoard();
     EXPECT_TRUE(play::PlayRejected);
     EXPECT_NE(platform::testing::TakeConsoleOutput().find(c.shown), std::string::npos);
   }
@@ -154,7 +155,7 @@ TEST_F(Validation, ConnectionLooksBesideTheWordOnTheBoard) {
     }
     if (c.tileRow != 0) store::CurrentGame.Board[c.tileRow][c.tileColumn].Letter = "A";
     platform::testing::QueueKeys(" ");
-    EXPECT_EQ(play::CheckWordPlacement("AT", c.firstRow, c.firstColumn, c.lastRow, c.lastColumn),
+    EXPECT_EQ(play::CheckWordPlacement(store::CurrentGame, c.firstRow, c.firstColumn, c.lastRow, c.lastColumn),
               c.refused);
   }
 }
@@ -180,7 +181,7 @@ TEST_F(Validation, NewTilesInOneLine) {
     SCOPED_TRACE(c.name);
     SetUp();
     for (const Tiles& t : c.tiles) Lay(t.row, t.column, t.down, t.word, t.placedBy);
-    EXPECT_EQ(play::NewTilesInOneLine(), c.oneLine);
+    EXPECT_EQ(play::NewTilesInOneLine(store::CurrentGame), c.oneLine);
   }
 }
 
@@ -191,7 +192,7 @@ TEST_F(Validation, RefusalStopsTheScan) {
   Lay(9, 8, false, "XA", 1);
   store::CurrentGame.PointsTally = 77;
   platform::testing::QueueKeys(" ");
-  play::ValidateBoard();
+  ValidateBoard();
   EXPECT_TRUE(play::PlayRejected);
   EXPECT_TRUE(store::CurrentGame.History[1].Word.empty());
   EXPECT_EQ(store::CurrentGame.PointsTally, 77);

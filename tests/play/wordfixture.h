@@ -1,5 +1,6 @@
 // Fixtures of the word tests: small dictionary files with their 16-byte records built by hand
-// (a length byte, then the characters, zeros after them), and tiles laid on the current board.
+// (a length byte, then the characters, zeros after them), tiles laid on the current board and
+// its check as the move editor makes it.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "play/turn.h"
+#include "play/validation.h"
+#include "session/session.h"
 #include "store/gamefile.h"
 
 namespace wordfixture {
@@ -84,6 +88,14 @@ inline void PlainBoard() {
       store::CurrentGame.Board[r][c].DoubleWord = false;
       store::CurrentGame.Board[r][c].TripleWord = false;
     }
+}
+
+// The check the move editor's Enter makes of the current board, in the caller's name, its
+// refusal shown as the game screen shows it; play::PlayRejected then tells whether it refused.
+inline void ValidateBoard() {
+  const play::PlayRefusal refusal = play::ValidatePlay(store::CurrentGame, session::DoorSession.UserName);
+  play::PlayRejected = refusal.Refused();
+  play::ShowPlayRefusal(refusal);
 }
 
 }  // namespace wordfixture
