@@ -247,17 +247,19 @@ store::GameChange PassChange(const store::LoadedGame& game, const std::string& n
   if (game.Index.CurrentPlayer != name) return Refused(game, "Sorry, It is NOT your turn!");
   store::GameChange change;
   change.Game = game;
-  store::GameIndexRecord& record = change.Game.Index;
-  store::GameFileRecord& file = change.Game.File;
-  store::AddHistoryCode(file, '$', name);
-  record.Passed[seat] = false;
-  record.LastPlayed[seat] = session::CutText(date, LastPlayedWidth);
-  for (int r = 1; r <= store::BoardSize; ++r)
-    for (int c = 1; c <= store::BoardSize; ++c) file.Board[r][c].PlacedBy = 0;
-  store::DrawTiles(file.Players[seat], file.Bag);
-  store::AdvanceCurrentPlayer(record, file.PlayerCount, name);
-  ++file.PlayNumber;
+  store::AddHistoryCode(change.Game.File, '$', name);
+  CloseTurn(change.Game, seat, name, date);
   return change;
+}
+
+void CloseTurn(store::LoadedGame& game, int seat, const std::string& name, const std::string& date) {
+  game.Index.Passed[seat] = false;
+  game.Index.LastPlayed[seat] = session::CutText(date, LastPlayedWidth);
+  for (int r = 1; r <= store::BoardSize; ++r)
+    for (int c = 1; c <= store::BoardSize; ++c) game.File.Board[r][c].PlacedBy = 0;
+  store::DrawTiles(game.File.Players[seat], game.File.Bag);
+  store::AdvanceCurrentPlayer(game.Index, game.File.PlayerCount, name);
+  ++game.File.PlayNumber;
 }
 
 }  // namespace lobby

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "lobby/finalscores.h"
+#include "lobby/gamechanges.h"
 #include "session/session.h"
 #include "store/gameindex.h"
 #include "store/tiles.h"
@@ -77,20 +78,6 @@ bool CreditPlay(store::GameFileRecord& file, int seat, int laid, const std::stri
   player.Score = static_cast<int16_t>(player.Score + file.PointsTally);
   CommitPremiums(file);
   return file.Bag.empty() && rackEmpty;
-}
-
-// The racks settled by the end of game's own rule, which works on the game the door holds:
-// the game is held for it by a swap, and what was held before (and whether games changed in
-// this call, which the caller decides) is put back.
-void SettleRacks(store::LoadedGame& game, int outSeat) {
-  const bool completed = store::GameCompleted;
-  const bool gamesChanged = session::DoorSession.GamesChanged;
-  std::swap(store::CurrentGame, game.File);
-  lobby::ApplyFinalScores(outSeat);
-  std::swap(store::CurrentGame, game.File);
-  game.Index.Completed = store::GameCompleted;
-  store::GameCompleted = completed;
-  session::DoorSession.GamesChanged = gamesChanged;
 }
 
 }  // namespace
@@ -211,17 +198,15 @@ store::GameChange EndTurnChange(const store::LoadedGame& game, const std::string
   const int seat = SeatOf(game, name);
   store::GameChange change{game, ""};
   store::LoadedGame& ended = change.Game;
-  ended.Index.Passed[seat] = false;
-  ended.Index.LastPlayed[seat] = session::CutText(date, LastPlayedWidth);
   if (ended.File.Bag.empty() && RackEmpty(ended.File.Players[seat])) {
     // The mover went out: the game ends with this turn, and nobody draws or moves again.
-    SettleRacks(ended, seat);
+    ended.Index.Passed[seat] = false;
+    ended.Index.LastPlayed[seat] = session::CutText(date, LastPlayedWidth);
+    lobby::ApplyFinalScores(ended.File, seat);
+    ended.Index.Completed = true;
     return change;
   }
-  ClearPlacedBy(ended.File);
-  store::DrawTiles(ended.File.Players[seat], ended.File.Bag);
-  store::AdvanceCurrentPlayer(ended.Index, ended.File.PlayerCount, name);
-  ++ended.File.PlayNumber;
+  lobby::CloseTurn(ended, seat, name, date);
   return change;
 }
 
