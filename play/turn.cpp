@@ -7,6 +7,7 @@
 
 #include "lobby/finalscores.h"
 #include "lobby/freshfiles.h"
+#include "lobby/gamechanges.h"
 #include "lobby/startgame.h"
 #include "lobby/leaving.h"
 #include "platform/crt.h"
@@ -156,10 +157,20 @@ void ChangeVote() {
   }
   if (!lobby::LockLoadedGame()) return;
   store::GameIndexRecord& game = Game();
-  if (votesNow) game.VoteStart[store::PlayerPosition] = true;
-  const bool starts = game.VoteStart[store::PlayerPosition] &&
-                      lobby::VotesAllowStart(store::SelectedGame) &&
-                      lobby::BeginGame(store::SelectedGame);
+  // Only a vote to start can start the game from here; a vote to wait is left as it stands.
+  bool starts = false;
+  if (votesNow || game.VoteStart[store::PlayerPosition]) {
+    const lobby::StartChangeRecord voted = lobby::VoteChange(Held(), Caller(), true);
+    if (!voted.Change.Refused()) {
+      store::HoldGame(voted.Change.Game);
+      if (voted.Started) {
+        lobby::KeepPickedTiles(voted);
+        store::SaveGame(store::SelectedGame);
+        session::DoorSession.GamesChanged = true;
+      }
+      starts = voted.Started;
+    }
+  }
   if (!game.Started) store::SaveGameIndex();
   store::CommitDoorFiles();
   lobby::EndChange();
