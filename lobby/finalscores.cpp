@@ -179,25 +179,6 @@ void SysopFinalScore() {
   else Report(change.Refusal, true);
 }
 
-void FinishConcededGame(char gameDigit) {
-  const int game = gameDigit - '0';
-  if (game < 1 || game > store::GameCount) return;
-  LeaveChangeRecord leave;
-  leave.Change.Game = store::HeldGame(game);
-  leave.Change.Game.Index.Completed = store::GameCompleted || store::GameIndex[game].Completed;
-  FinishLeftGame(leave);
-  if (leave.Released) {
-    store::SelectedGame = static_cast<int16_t>(game);
-    ReleaseEmptyGame(game);
-  } else if (leave.Finished) {
-    store::SelectedGame = static_cast<int16_t>(game);
-    store::HoldGame(leave.Change.Game);
-    session::DoorSession.GamesChanged = true;
-    RecordHighScorer();
-    store::SaveGame(game);
-  }
-}
-
 void ShowWinners() {
   Clear();
   if (platform::FileExists(WinnersFileName)) {

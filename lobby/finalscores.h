@@ -35,11 +35,4 @@ void SysopFinalScore();
 void ShowWinners();
 void WriteDoorBulletin();
 
-// What a concession does, under its lock, once the seat is given up (ConcedeChange), for the
-// loaded game: when at most one player is left in a started game, finish it (final scores,
-// the winner's line, the save), but never a game that was completed already, whose scores
-// were settled and whose winner is recorded. A game that never started is not finished: left
-// with a player it waits for others, left with nobody its slot is freed.
-void FinishConcededGame(char gameDigit);
-
 }  // namespace lobby

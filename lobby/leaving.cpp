@@ -224,12 +224,6 @@ bool DeleteGameFile(int game) {
   return true;
 }
 
-void ReleaseEmptyGame(int game) {
-  if (store::CurrentGame.PlayerCount != 0 || !store::IsEmptySlot(game)) return;
-  DeleteGameFile(game);
-  store::ClearGameIndexRecord(game);
-}
-
 void RemoveGamePlayer(const std::string& name) { RemoveGamePlayer(store::CurrentGame, name); }
 
 void RemoveGamePlayer(store::GameFileRecord& game, const std::string& name) {

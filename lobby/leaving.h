@@ -32,10 +32,6 @@ void AddRemovedPoints(int game, int points);
 void ClearRemovedScore(int game);
 
 bool DeleteGameFile(int game);
-// A game that never started and that nobody is seated in any more (the loaded game and its
-// index record) is no game: its file goes and its index record is cleared, so that the slot
-// is empty again. Anything else is left as it is.
-void ReleaseEmptyGame(int game);
 // The seat of name out of the loaded game's file, or of a game file: the players behind move
 // up and the leaver's tiles go back to the bag.
 void RemoveGamePlayer(const std::string& name);

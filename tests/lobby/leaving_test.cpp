@@ -319,7 +319,6 @@ TEST_F(LeavingTest, ConcedingACompletedGameDoesNotFinishItAgain) {
   platform::testing::QueueKeys("Yx");
   ASSERT_TRUE(lobby::Concede('1'));
   ASSERT_EQ(store::CurrentGame.PlayerCount, 1);
-  lobby::FinishConcededGame('1');
   EXPECT_FALSE(support::Exists("Winners.Blt"));
   store::NewGameState();
   store::LoadGame(1);
@@ -331,7 +330,6 @@ TEST_F(LeavingTest, AConcessionThatLeavesOnePlayerFinishesTheGame) {
   SaveGameOne({"Ann Lee", "Bo Chan"}, "Ann Lee", {true, true});
   platform::testing::QueueKeys("Yx");
   ASSERT_TRUE(lobby::Concede('1'));
-  lobby::FinishConcededGame('1');
   // Bo Chan's rack HIJKLMN is worth 4+1+8+5+1+3+1 = 23, taken off the 20 points.
   const std::string winners = ReadBytes("Winners.Blt");
   EXPECT_EQ(winners.substr(winners.size() - 35), "Bo Chan" + std::string(24, ' ') + "-3\r\n");
