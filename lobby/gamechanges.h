@@ -4,8 +4,8 @@
 // the game as loaded and who asks for what, checks the change against the game's rules and
 // returns the game it leaves or the text of its refusal. None of them shows anything, waits
 // for a key, reads or writes a file or takes the lock: the dialogues ask, lock and load, call
-// the change, hold and save what it returns and then tell the caller; the nightly event and a
-// league's member call the same functions with nobody on the line.
+// the change, hold and save what it returns and then tell the caller; the nightly event calls
+// the same functions with nobody on the line.
 #pragma once
 #include <array>
 #include <string>

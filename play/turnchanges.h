@@ -2,7 +2,7 @@
 // tiles laid on the board and the end of the turn. Each takes the game as loaded and who makes
 // the change, checks it and returns the new game or the reason it was refused, with no key
 // wait, no output and no file access but the dictionary's. The game screen asks, calls them
-// and shows their answer; a league member applies a host's turn with the same functions.
+// and shows their answer; tests drive the rules of a turn through them with no screen.
 #pragma once
 #include <string>
 
@@ -53,7 +53,7 @@ PlayOutcome PlayChange(const store::LoadedGame& game, const std::string& name);
 
 // Lays one tile of the player in seat from the rack on the empty square (row, column), the
 // blank when the rack holds no such letter. False, with nothing changed, when neither is held
-// or the square is taken. How a test or a league member describes a play for PlayChange.
+// or the square is taken. How a test describes a play for PlayChange.
 bool LayTile(store::GameFileRecord& file, int seat, int row, int column, const std::string& letter);
 
 // Whether a tile on (row, column) keeps the tiles laid by seat in one row or column.

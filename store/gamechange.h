@@ -2,8 +2,8 @@
 // of a game (a join, a vote, a turn, a concession, the sysop's R, K and F, the nightly event's
 // pass) is one function that takes a LoadedGame and the change, checks the change and returns
 // a GameChange: the new game, or the reason it was refused, with no key wait and no output.
-// The dialogues ask, call it, save what it returns and show its answer; a league member and the
-// nightly event call the same functions with nobody on the line.
+// The dialogues ask, call it, save what it returns and show its answer; the nightly event and
+// the tests call the same functions with nobody on the line.
 #pragma once
 #include <string>
 
