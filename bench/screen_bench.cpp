@@ -101,6 +101,8 @@ void NewCall(bool colour, bool whole, bool catOnBoard = false, const std::string
   for (int p = 1; p <= 2; ++p)
     for (int slot = 1; slot <= store::RackSize; ++slot)
       store::CurrentGame.Bag.erase(store::CurrentGame.Bag.find(store::CurrentGame.Players[p].Rack[slot]), 1);
+  if (catOnBoard)
+    for (char tile : std::string("CAT")) store::CurrentGame.Bag.erase(store::CurrentGame.Bag.find(tile), 1);
   store::SaveGame(1);
   platform::testing::TakeLineOutput(Port);
 }
