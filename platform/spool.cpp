@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,11 +44,35 @@ int WriteAll(int fd, const char* data, std::size_t count) {
   return 0;
 }
 
+// The temporaries of name that a copy killed before its rename left in the directory: a dot,
+// the name, ".tmp", the pid of a process that is gone, and the unique tail. The copy of the
+// same name that is written now takes their place, so a retried hand-over leaves no litter.
+void RemoveDeadTemporaries(const std::string& directory, const std::string& name) {
+  const std::string prefix = "." + name + ".tmp";
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> dead;
+  while (dirent* entry = readdir(dir)) {
+    const std::string found = entry->d_name;
+    if (found.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::size_t dot = found.find('.', prefix.size());
+    const std::string digits = found.substr(prefix.size(), dot == std::string::npos ? 0 : dot - prefix.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos ||
+        found.size() - dot != 7)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::atol(digits.c_str()));
+    if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) dead.push_back(found);
+  }
+  closedir(dir);
+  for (const std::string& found : dead) unlink(Join(directory, found).c_str());
+}
+
 }  // namespace
 
 int SpoolFile(const std::string& directory, const std::string& name, const void* data,
               std::size_t count) {
   const std::string target = Join(directory, name);
+  RemoveDeadTemporaries(directory, name);
   std::string pattern = Join(directory, "." + name + ".tmp" + std::to_string(getpid()) + ".XXXXXX");
   std::vector<char> temporary(pattern.begin(), pattern.end());
   temporary.push_back('\0');

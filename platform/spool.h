@@ -13,6 +13,7 @@ namespace platform {
 // Writes the bytes as directory/name: under a temporary name in the directory (a dot, the
 // name, ".tmp" and a unique tail, which no mailer sends), made durable, renamed to name, and
 // the directory made durable. 0 or a run-time error number, nothing left behind on failure.
+// A temporary of the same name that a killed copy left is removed first.
 int SpoolFile(const std::string& directory, const std::string& name, const void* data,
               std::size_t count);
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -254,6 +256,24 @@ TEST_F(MailerTest, SpooledFilesLeaveNoTemporaryBehind) {
   EXPECT_EQ(Files(root + "/outbox"), std::vector<std::string>{"a.lxp"});
   EXPECT_EQ(Read(root + "/outbox/a.lxp"), "de");
   EXPECT_NE(platform::SpoolFile(root + "/missing", "a.lxp", "abc", 3), 0);
+}
+
+// A copy killed before its rename leaves its temporary; the next copy of that name removes it,
+// but never a temporary of a copy still running, of another name, or a file of another shape.
+TEST_F(MailerTest, TheNextCopyOfANameRemovesWhatAKilledCopyLeft) {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child), alive = std::to_string(getpid());
+  const std::vector<std::string> kept = {".a.lxp.tmp" + alive + ".Ab12Cd", ".b.lxp.tmp" + dead + ".Ab12Cd",
+                                         ".a.lxp.tmp" + dead + ".toolong", ".a.lxp.tmpx.Ab12Cd", "a.lxp.tmp" + dead + ".Ab12Cd"};
+  for (const std::string& name : kept) std::ofstream(root + "/outbox/" + name) << "x";
+  std::ofstream(root + "/outbox/.a.lxp.tmp" + dead + ".Zz9yY8") << "half a packet";
+  ASSERT_EQ(platform::SpoolFile(root + "/outbox", "a.lxp", "abc", 3), 0);
+  std::vector<std::string> expected = kept;
+  expected.push_back("a.lxp");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Files(root + "/outbox"), expected);
 }
 
 }  // namespace
