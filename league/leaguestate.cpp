@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "lobby/leaving.h"
 #include "platform/dos.h"
 #include "session/textutil.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
 #include "store/indexrecord.h"
+#include "store/removedfile.h"
 
 namespace league {
 
@@ -127,10 +127,10 @@ std::string IndexFileBytes() {
 
 std::string RemovedFileBytes() {
   std::string bytes;
-  const int rc = platform::ReadRecordFile(lobby::RemovedFileName, bytes, lobby::RemovedRecordSize);
+  const int rc = platform::ReadRecordFile(store::RemovedFileName, bytes, store::RemovedRecordSize);
   if (rc != 0 && rc != platform::ErrFileNotFound) platform::RunError(rc);
   if (rc == platform::ErrFileNotFound) bytes.clear();
-  bytes.resize(lobby::RemovedRecordSize, '\0');
+  bytes.resize(store::RemovedRecordSize, '\0');
   return bytes;
 }
 
@@ -246,7 +246,7 @@ void PutGameState(int game, const std::string& state) {
   std::string removed = RemovedFileBytes();
   const std::string before = removed;
   removed.replace((game - 1) * 2, 2, state.substr(state.size() - 2));
-  if (removed != before) Save(lobby::RemovedFileName, removed);
+  if (removed != before) Save(store::RemovedFileName, removed);
   store::CountGameChanged(game);
 }
 

@@ -1,6 +1,5 @@
 // The league's replication: the hook that turns a group's changes to the games into packets,
-// the import of the packets that arrived, the hand-over of the spool to the mailer, and the
-// names of a league's callers.
+// the import of the packets that arrived and the hand-over of the spool to the mailer.
 #include "league/replication.h"
 
 #include <algorithm>
@@ -24,11 +23,8 @@ namespace league {
 
 namespace {
 
-LeagueFileRecord League;
-bool Active = false;
 std::string Command = "turn";
 
-constexpr std::size_t NameWidth = 25;
 constexpr long MinutesADay = 24 * 60;
 const char* const ChangedFirst = "the game changed before your change reached the league's host";
 
@@ -117,15 +113,15 @@ void Spool(LeagueStateRecord& st, PacketRecord& packet, const std::string& kind,
            const AddressRecord& to) {
   const uint32_t serial = ++st.Serial;
   packet.Fields.insert(packet.Fields.begin(),
-                       {{"League", League.Name},
-                        {"From", AddressText(League.Board)},
+                       {{"League", CurrentLeague().Name},
+                        {"From", AddressText(CurrentLeague().Board)},
                         {"To", AddressText(to)},
                         {"Serial", std::to_string(serial)},
                         {"Kind", kind}});
-  const std::string bytes = WritePacket(packet, League.Secret);
+  const std::string bytes = WritePacket(packet, CurrentLeague().Secret);
   if (bytes.empty()) platform::RunError(platform::ErrDiskWrite);
   Check(platform::MakeDirectory(SpoolFolderName));
-  const std::string name = PacketFileName(League.Board, serial);
+  const std::string name = PacketFileName(CurrentLeague().Board, serial);
   Check(platform::SaveFileAtomic(SpoolPath(name), bytes.data(), bytes.size()));
   st.Spool.push_back(SpoolRecord{name, AddressText(to)});
 }
@@ -208,7 +204,7 @@ std::string ForeignChange(const std::string& before, const std::string& after,
 // The host takes a member's change when the game is still what the change was made on.
 std::string TakeChange(LeagueStateRecord& st, const PacketRecord& p, const AddressRecord& from,
                        uint32_t serial, int game, bool& changed) {
-  const MemberRecord* member = FindMember(League, from);
+  const MemberRecord* member = FindMember(CurrentLeague(), from);
   const std::string who = Unescaped(FieldOf(p, "Who"));
   const std::string what = FieldOf(p, "What");
   const std::string suffix = "@" + member->Name;
@@ -293,15 +289,15 @@ std::string TakeResult(LeagueStateRecord& st, const PacketRecord& p, int game, b
 
 std::string TakePacket(const std::string& name, bool& changed) {
   std::string bytes, reason;
-  if (ReadInboundPacket(League, name, bytes) != 0) Refuse("it cannot be read");
+  if (ReadInboundPacket(CurrentLeague(), name, bytes) != 0) Refuse("it cannot be read");
   PacketRecord p;
-  if (!ReadPacket(bytes, League.Secret, p, reason)) Refuse(reason);
-  if (FieldOf(p, "League") != League.Name) Refuse("for another league");
+  if (!ReadPacket(bytes, CurrentLeague().Secret, p, reason)) Refuse(reason);
+  if (FieldOf(p, "League") != CurrentLeague().Name) Refuse("for another league");
   AddressRecord to, from;
-  if (!ReadAddress(FieldOf(p, "To"), to) || !SameAddress(to, League.Board))
+  if (!ReadAddress(FieldOf(p, "To"), to) || !SameAddress(to, CurrentLeague().Board))
     Refuse("not for this board");
-  if (!ReadAddress(FieldOf(p, "From"), from) || FindMember(League, from) == nullptr ||
-      SameAddress(from, League.Board))
+  if (!ReadAddress(FieldOf(p, "From"), from) || FindMember(CurrentLeague(), from) == nullptr ||
+      SameAddress(from, CurrentLeague().Board))
     Refuse("from a board not in the league");
   uint32_t serial = 0;
   if (!ReadNumber(FieldOf(p, "Serial"), serial)) Refuse("malformed: no Serial");
@@ -318,7 +314,7 @@ std::string TakePacket(const std::string& name, bool& changed) {
   if (kind == "CHANGE" && IsLeagueHost()) {
     said = TakeChange(st, p, from, serial, g, changed);
   } else if (kind == "RESULT" && !IsLeagueHost()) {
-    if (!SameAddress(from, League.Host)) Refuse("a result not from the league's host");
+    if (!SameAddress(from, CurrentLeague().Host)) Refuse("a result not from the league's host");
     said = TakeResult(st, p, g, changed);
   } else if (kind == "REQUEST" && IsLeagueHost()) {
     SendResult(st, g, from, GameStateBytes(g), 0, "", serial);
@@ -343,7 +339,7 @@ void AskForLateGames(LeagueStateRecord& st) {
     asked[c.Game] = true;
     PacketRecord packet;
     SetField(packet, "Game", std::to_string(c.Game));
-    Spool(st, packet, "REQUEST", League.Host);
+    Spool(st, packet, "REQUEST", CurrentLeague().Host);
   }
 }
 
@@ -354,7 +350,7 @@ void HandOver(LeagueStateRecord& st, std::vector<std::string>& lines) {
     AddressRecord to;
     if (!ReadAddress(s.To, to) || !platform::FileExists(SpoolPath(s.Name))) continue;
     bool busy = false;
-    const int rc = HandToMailer(League, to, platform::AbsolutePath(SpoolPath(s.Name)), busy);
+    const int rc = HandToMailer(CurrentLeague(), to, platform::AbsolutePath(SpoolPath(s.Name)), busy);
     if (rc != 0 || busy) {
       kept.push_back(s);
       lines.push_back(s.Name + ": waits for the mailer (" +
@@ -362,7 +358,7 @@ void HandOver(LeagueStateRecord& st, std::vector<std::string>& lines) {
       continue;
     }
     // A binkley-style outbound sends the file itself and deletes it; an outbox has a copy.
-    if (!League.Outbox.empty()) Check(platform::DeleteFile(SpoolPath(s.Name)));
+    if (!CurrentLeague().Outbox.empty()) Check(platform::DeleteFile(SpoolPath(s.Name)));
   }
   st.Spool = kept;
 }
@@ -390,8 +386,7 @@ int OpenLeague(const std::string& path, std::string& problem) {
 }
 
 void UseLeague(const LeagueFileRecord& league) {
-  League = league;
-  Active = true;
+  SetCurrentLeague(league);
   lobby::WinnersFromHostOnly = !IsLeagueHost();
   platform::SetBeforeCommit(PacketsForChanges);
   platform::PermitJournalTarget(LeagueStateFileName);
@@ -399,39 +394,9 @@ void UseLeague(const LeagueFileRecord& league) {
 }
 
 void LeaveLeague() {
-  League = LeagueFileRecord{};
-  Active = false;
+  ClearCurrentLeague();
   lobby::WinnersFromHostOnly = false;
   platform::SetBeforeCommit(nullptr);
-}
-
-bool InLeague() { return Active; }
-bool IsLeagueHost() { return Active && league::IsHost(League); }
-const LeagueFileRecord& CurrentLeague() { return League; }
-
-std::string LeagueCallerName(const std::string& name) {
-  if (!Active) return name;
-  const std::string suffix = "@" + League.BoardName;
-  std::string own = name.substr(0, NameWidth > suffix.size() ? NameWidth - suffix.size() : 0);
-  while (!own.empty() && own.back() == ' ') own.pop_back();
-  return own + suffix;
-}
-
-bool OfThisBoard(const std::string& storedName) {
-  if (!Active) return true;
-  const std::string suffix = "@" + League.BoardName;
-  return storedName.size() > suffix.size() &&
-         storedName.compare(storedName.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-std::string TypedPlayerName(const std::string& typed) {
-  if (!Active) return typed;
-  const std::size_t at = typed.rfind('@');
-  if (at == std::string::npos) return LeagueCallerName(typed);
-  std::string board = typed.substr(at + 1);
-  for (char& c : board)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return typed.substr(0, at) + "@" + board;
 }
 
 void NoteCommand(char key) {
@@ -445,15 +410,8 @@ void NoteCommand(char key) {
   }
 }
 
-bool ChangeWaiting(int game) {
-  if (!Active || IsLeagueHost()) return false;
-  const LeagueStateRecord st = ReadLeagueState();
-  return std::any_of(st.Pending.begin(), st.Pending.end(),
-                     [game](const PendingRecord& c) { return c.Game == game; });
-}
-
 void PacketsForChanges() {
-  if (!Active) return;
+  if (!InLeague()) return;
   LeagueStateRecord st = ReadLeagueState();
   bool changed = false;
   for (int game = 1; game <= store::GameCount; ++game) {
@@ -465,8 +423,8 @@ void PacketsForChanges() {
     if (IsLeagueHost()) {
       ++g.Seq;
       g.Confirmed = g.Head = hash;
-      for (const MemberRecord& member : League.Members)
-        if (!SameAddress(member.Address, League.Board)) SendResult(st, game, member.Address, state);
+      for (const MemberRecord& member : CurrentLeague().Members)
+        if (!SameAddress(member.Address, CurrentLeague().Board)) SendResult(st, game, member.Address, state);
       continue;
     }
     PacketRecord packet;
@@ -475,7 +433,7 @@ void PacketsForChanges() {
     SetField(packet, "Who", Escaped(session::DoorSession.UserName));
     SetField(packet, "What", Command);
     packet.Body = Deflate(state);
-    Spool(st, packet, "CHANGE", League.Host);
+    Spool(st, packet, "CHANGE", CurrentLeague().Host);
     st.Pending.push_back(PendingRecord{st.Serial, game, g.Head, hash, session::DoorSession.UserName,
                                        Command, NowStamp()});
     g.Head = hash;
@@ -486,7 +444,7 @@ void PacketsForChanges() {
 }
 
 void HandOverPackets(std::vector<std::string>& lines) {
-  if (!Active || !platform::LockDoorFiles(platform::DoorLock::Exclusive)) return;
+  if (!InLeague() || !platform::LockDoorFiles(platform::DoorLock::Exclusive)) return;
   LeagueStateRecord st = ReadLeagueState();
   const std::size_t spooled = st.Spool.size();
   AskForLateGames(st);
@@ -506,8 +464,8 @@ void HandOverPackets(std::vector<std::string>& lines) {
 
 ImportRecord ImportPackets() {
   ImportRecord r;
-  if (!Active) return r;
-  for (const std::string& name : InboundPackets(League)) {
+  if (!InLeague()) return r;
+  for (const std::string& name : InboundPackets(CurrentLeague())) {
     if (!platform::LockDoorFiles(platform::DoorLock::Exclusive)) {
       r.Busy = true;
       break;
@@ -525,10 +483,10 @@ ImportRecord ImportPackets() {
     platform::UnlockDoorFiles();
     // Only once its change is durable does a packet leave the inbound.
     if (reason.empty()) {
-      Check(RemoveInboundPacket(League, name));
+      Check(RemoveInboundPacket(CurrentLeague(), name));
       r.Lines.push_back(name + ": " + said);
     } else {
-      Check(MoveToBad(League, name, reason));
+      Check(MoveToBad(CurrentLeague(), name, reason));
       r.Lines.push_back(name + ": refused: " + reason);
       ++r.Refused;
     }
@@ -540,7 +498,7 @@ ImportRecord ImportPackets() {
 
 std::vector<std::string> LeagueStatusLines() {
   std::vector<std::string> lines;
-  if (!Active) return lines;
+  if (!InLeague()) return lines;
   if (!platform::LockDoorFiles(platform::DoorLock::Shared)) {
     lines.push_back("The door files stayed busy.");
     return lines;
@@ -548,15 +506,15 @@ std::vector<std::string> LeagueStatusLines() {
   const LeagueStateRecord st = ReadLeagueState();
   store::LoadGameIndex();
   platform::UnlockDoorFiles();
-  lines.push_back("League " + League.Name + ": this board " + League.BoardName + " " +
-                  AddressText(League.Board) + ", host " + AddressText(League.Host) +
+  lines.push_back("League " + CurrentLeague().Name + ": this board " + CurrentLeague().BoardName + " " +
+                  AddressText(CurrentLeague().Board) + ", host " + AddressText(CurrentLeague().Host) +
                   (IsLeagueHost() ? " (this board)" : ""));
-  for (const MemberRecord& member : League.Members) {
+  for (const MemberRecord& member : CurrentLeague().Members) {
     std::string last = "no packet yet";
     for (const MemberStateRecord& m : st.Members)
       if (m.Address == AddressText(member.Address) && !m.LastDate.empty())
         last = "last packet " + m.LastDate + " (serial " + std::to_string(m.Window.Highest) + ")";
-    if (SameAddress(member.Address, League.Board)) last = "this board";
+    if (SameAddress(member.Address, CurrentLeague().Board)) last = "this board";
     lines.push_back("Member " + AddressText(member.Address) + " " + member.Name + ": " + last);
   }
   lines.push_back("Changes waiting for the host: " + std::to_string(st.Pending.size()));

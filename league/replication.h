@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "league/leaguefile.h"
+#include "league/membership.h"
 
 namespace league {
 
@@ -17,23 +18,9 @@ int OpenLeague(const std::string& path, std::string& problem);
 // Plays in this league (the tests give one without a file).
 void UseLeague(const LeagueFileRecord& league);
 void LeaveLeague();
-bool InLeague();
-bool IsLeagueHost();
-const LeagueFileRecord& CurrentLeague();
-
-// A caller's stored name in a league: "Name@BOARD", the name cut so that the whole fits the
-// 25 characters of the files (a long name loses its last letters, never its board).
-std::string LeagueCallerName(const std::string& name);
-// Whether a stored name is of a caller of this board (on its own every name is).
-bool OfThisBoard(const std::string& storedName);
-// A name the sysop typed (capitalised as the door does) as it is stored: one without a board is
-// of this board's callers, a board named after "@" is in capitals as the league file has it.
-std::string TypedPlayerName(const std::string& typed);
 
 // The command a caller's change comes from, for the word the host is told (join, turn, ...).
 void NoteCommand(char key);
-// Whether a change of this board to the game still waits for the host's confirmation.
-bool ChangeWaiting(int game);
 
 // The hook the platform runs before a group is committed (see SetBeforeCommit).
 void PacketsForChanges();

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "league/replication.h"
+#include "league/membership.h"
 #include "lobby/gamechanges.h"
 #include "lobby/dialogue.h"
 #include "lobby/finalscores.h"

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "lobby/gamechanges.h"
+#include "store/removedfile.h"
 
 namespace lobby {
 
-inline constexpr const char* RemovedFileName = "Removed.Dat";
-inline constexpr std::size_t RemovedRecordSize = 18;
+using store::RemovedFileName;
+using store::RemovedRecordSize;
 
 // The game-number prompt of C, F and K: '1'..'9', or 'Q' for quit or a wait that gave up.
 char AskGameNumber();

@@ -1,7 +1,7 @@
 // The read-only lobby screens: Y (the caller's games and the open ones), L and S.
 #include "lobby/listings.h"
 
-#include "league/replication.h"
+#include "league/membership.h"
 #include "lobby/dialogue.h"
 #include "lobby/freshfiles.h"
 #include "session/console.h"

@@ -24,9 +24,14 @@ LAYERS = [
     ["store/"],
     # What the BBS hands the door: drop files, and the text screens it shows.
     ["bbs/"],
-    # The game's Parts that the league replicates, and the league that applies a host's changes
-    # with the lobby's own endings of a game: one layer, includes go both ways.
-    ["lobby/", "league/"],
+    # Which league the board plays in and its callers' names, with the league file, the
+    # league's records and its packets, which the lobby's screens ask about.
+    ["league/leaguefile", "league/leaguestate", "league/packet", "league/membership"],
+    # The lobby: listings, joining, starting, leaving, final scores, the nightly event.
+    ["lobby/"],
+    # The league's replication, which turns the lobby's changes into packets and takes in the
+    # host's with the lobby's own endings of a game, and its hand-over to the mailer.
+    ["league/"],
     ["play/"],
     # The programs: the door's entry and main menu, and the utilities that ship beside it.
     ["door/", "tools/"],
@@ -100,6 +105,8 @@ class LayerOrderTest(unittest.TestCase):
             ("bbs/dropfiles_binary", "lobby/freshfiles"),
             ("lobby/leaving", "play/turn"),
             ("league/replication", "play/turn"),
+            ("lobby/leaving", "league/replication"),  # the lobby asks only the league's lower half
+            ("league/membership", "lobby/leaving"),
             ("play/turn", "door/menu"),
             ("platform/dos", "session/session"),
             ("store/gamefile", "tools/ndxconv"),
@@ -114,8 +121,9 @@ class LayerOrderTest(unittest.TestCase):
             ("session/console", "session/screenmodel"),
             ("store/gamefile", "session/textutil"),
             ("store/gameindex", "platform/doorfiles"),
-            ("lobby/leaving", "league/replication"),
+            ("lobby/leaving", "league/membership"),
             ("league/replication", "lobby/finalscores"),
+            ("league/replication", "league/membership"),
             ("bbs/dropfiles_door32", "bbs/dropfiles"),
             ("platform/linux/line", "platform/dos"),
             ("door/menu", "play/turn"),
@@ -135,7 +143,7 @@ class LayerOrderTest(unittest.TestCase):
             with open(os.path.join(root, "store", "tiles.cpp"), "a") as source:
                 source.write('#include "lobby/freshfiles.h"\n')
             self.assertEqual(Violations(IncludeEdges(root)),
-                             ["store/tiles -> lobby/freshfiles: upward (layer 3 includes layer 5)"])
+                             ["store/tiles -> lobby/freshfiles: upward (layer 3 includes layer 6)"])
 
 
 if __name__ == "__main__":
