@@ -389,6 +389,13 @@ def dorinfo(first="MARY", last="JONES", minutes=45):
                         first, last, "SPRINGFIELD, IL", "1", "100", str(minutes)]) + "\r\n"
 
 
+def answer_pause(term):
+    """Answers the pause after a message: the key goes once "Press Any Key..." shows, since the
+    pause first drops what was typed ahead of it."""
+    term.wait_for("Press Any Key...")
+    term.send(" ")
+
+
 def to_menu(term):
     """From the opening screen past the caller's games to the main menu; term is the door's
     terminal or a RemoteCaller."""

@@ -27,7 +27,7 @@ import unittest
 import zlib
 
 from doorfiles import index_record, whose_turn_problems
-from doorterm import DOOR_BINARY, DoorExited, DoorTerm, log_in, make_door_dir
+from doorterm import answer_pause, DOOR_BINARY, DoorExited, DoorTerm, log_in, make_door_dir
 from test_play import game_bytes, index_bytes
 
 def usable_strace():
@@ -105,7 +105,7 @@ def last_play(door):
     door.wait_for("Press [Enter] when Finished")
     door.send(b"C\x1b[CA\x1b[CT\r")
     door.wait_for("This game has been completed!")
-    door.send(" ")
+    answer_pause(door)
     door.wait_for("min Remain) Your Command?")
     door.settle(0.2)
     door.send("Q")

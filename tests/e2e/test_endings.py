@@ -11,7 +11,8 @@ import tempfile
 import unittest
 
 from doorfiles import game_file, index_record
-from doorterm import RIGHT, DoorTerm, log_in, make_door_dir, open_move_editor_on_game_one
+from doorterm import (answer_pause, RIGHT, DoorTerm, log_in, make_door_dir,
+                      open_move_editor_on_game_one)
 from test_play import game_bytes, index_bytes
 
 
@@ -46,7 +47,7 @@ class EndingsDoorTest(unittest.TestCase):
             self.assertEqual(door.row(22),
                              "This game has been completed! Ann Lee won with 30 points.")
             self.assertEqual(door.row(5)[50:], "Ann Lee" + " " * 14 + "30")
-            door.send(" ")
+            answer_pause(door)
             door.wait_for("min Remain) Your Command?")
             door.send("Q")
             door.wait_for("Your Command?")

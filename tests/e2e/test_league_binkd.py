@@ -21,8 +21,8 @@ import threading
 import unittest
 
 from doorfiles import game_file, index_record
-from doorterm import (CONFIG_NAME, DOOR_BINARY, RIGHT, DoorTerm, log_in, make_door_dir,
-                      open_move_editor_on_game_one)
+from doorterm import (answer_pause, CONFIG_NAME, DOOR_BINARY, RIGHT, DoorTerm, log_in,
+                      make_door_dir, open_move_editor_on_game_one)
 from mailer import BINKD, DEADLINE, free_port, listening, start_binkd, wait_for
 from test_play import game_bytes, index_bytes
 
@@ -343,7 +343,7 @@ class LeagueEndOverBinkd(BinkdBoards):
             open_move_editor_on_game_one(door)
             door.send(b"C" + RIGHT + b"A" + RIGHT + b"T\r")
             door.wait_for("This game has been completed!")
-            door.send(" ")
+            answer_pause(door)
             door.wait_for("min Remain) Your Command?")
             door.send("Q")
             door.wait_for("Your Command?")

@@ -13,7 +13,7 @@ import tempfile
 import unittest
 
 from doorfiles import game_file, index_record
-from doorterm import RIGHT, DoorTerm, log_in, open_move_editor_on_game_one
+from doorterm import answer_pause, RIGHT, DoorTerm, log_in, open_move_editor_on_game_one
 from leagueboards import BOARDS, League
 from test_play import game_bytes, index_bytes
 
@@ -57,7 +57,7 @@ class LeagueEndTest(unittest.TestCase):
             door.wait_for("This game has been completed!")
             self.assertEqual(door.row(22),
                              "This game has been completed! Ann Lee@EAST won with 30 points.")
-            door.send(" ")
+            answer_pause(door)
             door.wait_for("min Remain) Your Command?")
             door.send("Q")
             door.wait_for("Your Command?")

@@ -19,8 +19,8 @@ from collections import Counter
 import pyte
 
 from doorfiles import DISTRIBUTION, game_file, index_record
-from doorterm import (CONFIG_NAME, DoorTerm, RIGHT, SOURCE_DIR, join_game_one, log_in,
-                      make_door_dir)
+from doorterm import (answer_pause, CONFIG_NAME, DoorTerm, RIGHT, SOURCE_DIR, join_game_one,
+                      log_in, make_door_dir)
 from remotecaller import RemoteCaller, free_port
 
 VALUES = dict(zip("ABCDEFGHIJKLMNOPQRSTUVWXYZ?",
@@ -281,7 +281,7 @@ class PlayDoorTest(DoorPlayers):
             door.wait_for("Enter Game Number [1..9] (Q to Quit):")
             door.send("1")
             door.wait_for("This game has been completed!")
-            door.send(" ")
+            answer_pause(door)
             door.wait_for("Your Command?")
             door.send("Q")
             self.assertEqual(door.wait_exit(15), 0)
@@ -300,7 +300,7 @@ class PlayDoorTest(DoorPlayers):
             door.wait_for("Press [Enter] when Finished")
             door.send(b"C" + RIGHT + b"A" + RIGHT + b"T\r")
             door.wait_for("This game has been completed!")
-            door.send(" ")
+            answer_pause(door)
             door.wait_for("min Remain) Your Command?")
             door.settle()
             self.assertEqual([door.row(10)[22 + 3 * i:24 + 3 * i] for i in range(3)],
@@ -314,7 +314,7 @@ class PlayDoorTest(DoorPlayers):
             for key in "US":
                 door.send(key)
                 door.wait_for("Sorry, This game has been completed!")
-                door.send(" ")
+                answer_pause(door)
                 door.wait_for("min Remain) Your Command?")
             door.send("Q")
             door.wait_for("Your Command?")
