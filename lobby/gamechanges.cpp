@@ -18,14 +18,6 @@ namespace {
 constexpr std::size_t LastPlayedWidth = 20;
 constexpr const char* NotSeatedText = "You are NOT a Player in that Game!";
 
-// The seat of name in the game's index record, 0 when it has none (an empty name has none).
-int SeatOf(const store::GameIndexRecord& record, const std::string& name) {
-  for (int p = 1; p <= store::MaxPlayers; ++p) {
-    if (!record.PlayerNames[p].empty() && record.PlayerNames[p] == name) return p;
-  }
-  return 0;
-}
-
 // The first empty player entry of the game file, 0 when there is none.
 int FreeGameSeat(const store::GameFileRecord& file) {
   for (int i = 1; i <= store::MaxPlayers; ++i) {
@@ -34,12 +26,8 @@ int FreeGameSeat(const store::GameFileRecord& file) {
   return 0;
 }
 
-store::GameChange Refused(const store::LoadedGame& game, const std::string& why) {
-  store::GameChange change;
-  change.Game = game;
-  change.Refusal = why;
-  return change;
-}
+using store::RefusedChange;
+using store::SeatOf;
 
 // Every way out of a game: the leaver's points are kept for "Removed.Dat" and the seat comes
 // out of the game file and the index. The turn moves on while the leaver is still seated, so
@@ -95,23 +83,23 @@ store::GameChange JoinChange(const store::LoadedGame& game, const std::string& n
   const store::GameIndexRecord& record = game.Index;
   // A game finished before it started (a concession, the sysop's final score) is over: it
   // takes no new players until the sysop kills it and frees the slot.
-  if (record.Started || record.Completed) return Refused(game, "This game is already underway!");
+  if (record.Started || record.Completed) return RefusedChange(game, "This game is already underway!");
   int seat = 0;
   for (int p = 1; p <= store::MaxPlayers && seat == 0; ++p) {
     if (record.PlayerNames[p].empty()) {
       seat = p;
     } else if (record.PlayerNames[p] == name) {
-      return Refused(game, "You already are playing in this game!");
+      return RefusedChange(game, "You already are playing in this game!");
     }
   }
   // The count of the caller's games taken at the Y screen may be out of date: the same caller
   // on another line may have joined games since, and the limit holds for the games now.
   if (!name.empty() && gamesSeatedIn >= session::DoorConfig.MaxGamesPerPlayer)
-    return Refused(game, MaximumGamesText);
+    return RefusedChange(game, MaximumGamesText);
   // The index and the game file are kept in step; a game file without a free entry for
   // a free index seat is treated as full rather than seating the caller in one only.
   const int entry = FreeGameSeat(game.File);
-  if (seat == 0 || entry == 0) return Refused(game, "There is no more room in this Game!");
+  if (seat == 0 || entry == 0) return RefusedChange(game, "There is no more room in this Game!");
   store::GameChange change;
   change.Game = game;
   change.Game.Index.PlayerNames[seat] = name;
@@ -219,7 +207,7 @@ LeaveChangeRecord MissedTurnsChange(const store::LoadedGame& game, const std::st
 }
 
 store::GameChange KillChange(const store::LoadedGame& game, bool gameFound) {
-  if (!gameFound) return Refused(game, "I was unable to find that Game to Kill!");
+  if (!gameFound) return RefusedChange(game, "I was unable to find that Game to Kill!");
   store::GameChange change;
   change.Game.Number = game.Number;
   change.Game.Index = store::EmptyGameIndexRecord(game.Number);
@@ -229,9 +217,9 @@ store::GameChange KillChange(const store::LoadedGame& game, bool gameFound) {
 
 store::GameChange FinalScoreChange(const store::LoadedGame& game) {
   const std::string n = std::to_string(game.Number);
-  if (game.Index.Completed) return Refused(game, "Game #" + n + " is already Completed!");
+  if (game.Index.Completed) return RefusedChange(game, "Game #" + n + " is already Completed!");
   if (store::IsEmptySlot(game.Index))
-    return Refused(game, "Nobody has joined Game #" + n + ": there is nothing to Finish!");
+    return RefusedChange(game, "Nobody has joined Game #" + n + ": there is nothing to Finish!");
   store::GameChange change;
   change.Game = game;
   ApplyFinalScores(change.Game.File, NobodyOut);
@@ -242,9 +230,9 @@ store::GameChange FinalScoreChange(const store::LoadedGame& game) {
 store::GameChange PassChange(const store::LoadedGame& game, const std::string& name,
                              const std::string& date) {
   const int seat = SeatOf(game.Index, name);
-  if (seat == 0) return Refused(game, NotSeatedText);
-  if (game.Index.Completed) return Refused(game, "This game has been completed!");
-  if (game.Index.CurrentPlayer != name) return Refused(game, "Sorry, It is NOT your turn!");
+  if (seat == 0) return RefusedChange(game, NotSeatedText);
+  if (game.Index.Completed) return RefusedChange(game, "This game has been completed!");
+  if (game.Index.CurrentPlayer != name) return RefusedChange(game, "Sorry, It is NOT your turn!");
   store::GameChange change;
   change.Game = game;
   store::AddHistoryCode(change.Game.File, '$', name);
@@ -252,11 +240,14 @@ store::GameChange PassChange(const store::LoadedGame& game, const std::string& n
   return change;
 }
 
-void CloseTurn(store::LoadedGame& game, int seat, const std::string& name, const std::string& date) {
+void DateTurn(store::LoadedGame& game, int seat, const std::string& date) {
   game.Index.Passed[seat] = false;
   game.Index.LastPlayed[seat] = session::CutText(date, LastPlayedWidth);
-  for (int r = 1; r <= store::BoardSize; ++r)
-    for (int c = 1; c <= store::BoardSize; ++c) game.File.Board[r][c].PlacedBy = 0;
+}
+
+void CloseTurn(store::LoadedGame& game, int seat, const std::string& name, const std::string& date) {
+  DateTurn(game, seat, date);
+  store::ClearPlacedBy(game.File);
   store::DrawTiles(game.File.Players[seat], game.File.Bag);
   store::AdvanceCurrentPlayer(game.Index, game.File.PlayerCount, name);
   ++game.File.PlayNumber;

@@ -85,9 +85,11 @@ store::GameChange FinalScoreChange(const store::LoadedGame& game);
 store::GameChange PassChange(const store::LoadedGame& game, const std::string& name,
                              const std::string& date);
 
+// The turn of the player in seat dated (cut to the index's 20 characters) and the pass mark
+// off: how every turn ends, the one that ends the game too.
+void DateTurn(store::LoadedGame& game, int seat, const std::string& date);
 // The end of a turn of name in seat, which the nightly event's pass and the game screen's end
-// of a turn share: the pass mark off, the turn dated (cut to the index's 20 characters), the
-// turn's marks off the board, the rack filled, the turn to the next player and the play number
+// of a turn share: the turn dated (DateTurn), the turn's marks off the board, the rack filled, the turn to the next player and the play number
 // moved on.
 void CloseTurn(store::LoadedGame& game, int seat, const std::string& name, const std::string& date);
 

@@ -3,11 +3,9 @@
 #include "play/turnchanges.h"
 
 #include <string>
-#include <utility>
 
 #include "lobby/finalscores.h"
 #include "lobby/gamechanges.h"
-#include "session/session.h"
 #include "store/gameindex.h"
 #include "store/tiles.h"
 
@@ -17,18 +15,11 @@ namespace {
 
 // Fewer tiles than a full rack left in the bag: no discards.
 constexpr std::size_t MinimumBagForDiscard = 7;
-constexpr std::size_t LastPlayedWidth = 20;
 
-// The seat of the player named in the game, 0 when not seated.
+using store::RefusedChange;
+
 int SeatOf(const store::LoadedGame& game, const std::string& name) {
-  for (int p = 1; p <= store::MaxPlayers; ++p) {
-    if (!game.Index.PlayerNames[p].empty() && game.Index.PlayerNames[p] == name) return p;
-  }
-  return 0;
-}
-
-store::GameChange Refuse(const store::LoadedGame& game, const std::string& why) {
-  return store::GameChange{game, why};
+  return store::SeatOf(game.Index, name);
 }
 
 bool RackEmpty(const store::GamePlayer& player) {
@@ -105,7 +96,7 @@ std::string PlayRefusalText(const PlayRefusal& refusal) {
 }
 
 store::GameChange PassChange(const store::LoadedGame& game, const std::string& name) {
-  if (const std::string why = MoveRefusal(game, name); !why.empty()) return Refuse(game, why);
+  if (const std::string why = MoveRefusal(game, name); !why.empty()) return RefusedChange(game, why);
   store::GameChange change{game, ""};
   change.Game.Index.Passed[SeatOf(game, name)] = true;
   store::AddHistoryCode(change.Game.File, '$', name);
@@ -114,15 +105,15 @@ store::GameChange PassChange(const store::LoadedGame& game, const std::string& n
 
 store::GameChange DiscardChange(const store::LoadedGame& game, const std::string& name,
                                 const std::string& tiles) {
-  if (const std::string why = MoveRefusal(game, name); !why.empty()) return Refuse(game, why);
-  if (game.File.Bag.size() < MinimumBagForDiscard) return Refuse(game, FewTilesText);
+  if (const std::string why = MoveRefusal(game, name); !why.empty()) return RefusedChange(game, why);
+  if (game.File.Bag.size() < MinimumBagForDiscard) return RefusedChange(game, FewTilesText);
   store::GameChange change{game, ""};
   store::GamePlayer& player = change.Game.File.Players[SeatOf(game, name)];
   for (char tile : tiles) {
     int slot = 1;
     while (slot <= store::RackSize && player.Rack[slot] != std::string(1, tile)) ++slot;
     if (slot > store::RackSize)
-      return Refuse(game, std::string("There is no ") + tile + " on the rack to Discard!");
+      return RefusedChange(game, std::string("There is no ") + tile + " on the rack to Discard!");
     // Back to the end of the bag at once: a discarded tile may be drawn again at the refill.
     change.Game.File.Bag += player.Rack[slot];
     player.Rack[slot].clear();
@@ -138,7 +129,7 @@ PlayOutcome PlayChange(const store::LoadedGame& game, const std::string& name) {
   else if (!MoveRefusal(game, name).empty()) outcome.Refusal = {PlayRefused::NotYourTurn, ""};
   else outcome.Refusal = ValidatePlay(outcome.Change.Game.File, name);
   if (outcome.Refusal.Refused()) {
-    outcome.Change = Refuse(game, PlayRefusalText(outcome.Refusal));
+    outcome.Change = RefusedChange(game, PlayRefusalText(outcome.Refusal));
     return outcome;
   }
   const int seat = SeatOf(game, name);
@@ -194,26 +185,19 @@ bool TileKeepsLine(const store::GameFileRecord& file, int seat, int row, int col
 
 store::GameChange EndTurnChange(const store::LoadedGame& game, const std::string& name,
                                 const std::string& date) {
-  if (const std::string why = MoveRefusal(game, name); !why.empty()) return Refuse(game, why);
+  if (const std::string why = MoveRefusal(game, name); !why.empty()) return RefusedChange(game, why);
   const int seat = SeatOf(game, name);
   store::GameChange change{game, ""};
   store::LoadedGame& ended = change.Game;
   if (ended.File.Bag.empty() && RackEmpty(ended.File.Players[seat])) {
     // The mover went out: the game ends with this turn, and nobody draws or moves again.
-    ended.Index.Passed[seat] = false;
-    ended.Index.LastPlayed[seat] = session::CutText(date, LastPlayedWidth);
+    lobby::DateTurn(ended, seat, date);
     lobby::ApplyFinalScores(ended.File, seat);
     ended.Index.Completed = true;
     return change;
   }
   lobby::CloseTurn(ended, seat, name, date);
   return change;
-}
-
-void ClearPlacedBy(store::GameFileRecord& file) {
-  for (int r = 1; r <= store::BoardSize; ++r) {
-    for (int c = 1; c <= store::BoardSize; ++c) file.Board[r][c].PlacedBy = 0;
-  }
 }
 
 }  // namespace play

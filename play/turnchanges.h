@@ -67,7 +67,7 @@ bool TileKeepsLine(const store::GameFileRecord& file, int seat, int row, int col
 store::GameChange EndTurnChange(const store::LoadedGame& game, const std::string& name,
                                 const std::string& date);
 
-// Sets PlacedBy of all 225 squares to 0: the tiles of this turn become ordinary tiles.
-void ClearPlacedBy(store::GameFileRecord& file);
+// The tiles of this turn become ordinary tiles (every square's PlacedBy 0).
+using store::ClearPlacedBy;
 
 }  // namespace play

@@ -5,6 +5,10 @@
 
 namespace store {
 
+GameChange RefusedChange(const LoadedGame& game, const std::string& why) {
+  return GameChange{game, why};
+}
+
 LoadedGame HeldGame(int game) {
   LoadedGame loaded;
   loaded.Number = game;

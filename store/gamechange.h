@@ -24,6 +24,9 @@ struct GameChange {
   bool Refused() const { return !Refusal.empty(); }
 };
 
+// The refusal of a change: the game as it was, and why.
+GameChange RefusedChange(const LoadedGame& game, const std::string& why);
+
 // Game n as the door holds it now: GameIndex[n], CurrentGame and GameCompleted.
 LoadedGame HeldGame(int game);
 // Puts a changed game back where the door holds it (GameIndex, CurrentGame, GameCompleted),

@@ -380,6 +380,11 @@ void SaveGame(int game) {
   SaveGameIndex();
 }
 
+void ClearPlacedBy(GameFileRecord& game) {
+  for (int r = 1; r <= BoardSize; ++r)
+    for (int c = 1; c <= BoardSize; ++c) game.Board[r][c].PlacedBy = 0;
+}
+
 void AddHistoryCode(char code, const std::string& name) { AddHistoryCode(CurrentGame, code, name); }
 
 void AddHistoryCode(GameFileRecord& game, char code, const std::string& name) {

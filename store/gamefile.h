@@ -76,6 +76,8 @@ bool GameFileLoadable(int game);
 // says whether it is completed.
 bool GameRecordHoldsAGame(const std::string& contents, bool completed);
 void SaveGame(int game);
+// Sets PlacedBy of all 225 squares to 0: the tiles of the turn become ordinary tiles.
+void ClearPlacedBy(GameFileRecord& game);
 // A code of the history (a pass, a discard, a concession) in the name of the player it was
 // done by: the caller, or another (the nightly event's pass).
 void AddHistoryCode(char code, const std::string& name);

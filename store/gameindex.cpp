@@ -98,18 +98,21 @@ bool IsEmptySlot(const GameIndexRecord& record) {
   return true;
 }
 
+int SeatOf(const GameIndexRecord& record, const std::string& name) {
+  for (int p = 1; p <= MaxPlayers; ++p) {
+    if (!record.PlayerNames[p].empty() && record.PlayerNames[p] == name) return p;
+  }
+  return 0;
+}
+
 bool FindPlayerInGame(char gameDigit, const std::string& name) {
   int game = gameDigit - '0';
   if (!IsGameNumber(game)) return false;
   SelectedGame = static_cast<int16_t>(game);
-  const GameIndexRecord& record = GameIndex[game];
-  for (int p = 1; p <= MaxPlayers; ++p) {
-    if (!record.PlayerNames[p].empty() && record.PlayerNames[p] == name) {
-      PlayerPosition = static_cast<int16_t>(p);
-      return true;
-    }
-  }
-  return false;
+  const int seat = SeatOf(GameIndex[game], name);
+  if (seat == 0) return false;
+  PlayerPosition = static_cast<int16_t>(seat);
+  return true;
 }
 
 void AdvanceCurrentPlayer(const std::string& name) {

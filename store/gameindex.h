@@ -21,6 +21,8 @@ void ResetGameIndex();
 // completed. Such a slot is free for a new game and needs no game file.
 bool IsEmptySlot(int game);
 bool IsEmptySlot(const GameIndexRecord& record);
+// The seat (1..4) of the name in the record, 0 when it has none (an empty name has none).
+int SeatOf(const GameIndexRecord& record, const std::string& name);
 bool FindPlayerInGame(char gameDigit, const std::string& name);
 void AdvanceCurrentPlayer(const std::string& name);
 // The same for a game's record with playerCount players seated in its file.
