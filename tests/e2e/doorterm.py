@@ -418,6 +418,23 @@ def open_move_editor_on_game_one(term):
     term.wait_for("Press [Enter] when Finished")
 
 
+def join_game_one_to_wait(term):
+    """From the main menu: J, game 1 and a vote to wait for more players, back at the menu."""
+    term.send("J")
+    term.wait_for("What game # would you like to join? [Q to Quit]")
+    term.send("1")
+    term.wait_for("Your Vote [Y/N]?")
+    term.send("N")
+    term.wait_for("Your Command?")
+
+
+def quit_game_screen_and_door(term):
+    """From the game screen's command prompt: Q to the main menu and Q out of the door."""
+    term.send("Q")
+    term.wait_for("Your Command?")
+    term.send("Q")
+
+
 def join_game_one(term, name, starts):
     """A local log-in under the name that joins game 1 voting to start it; starts: the vote
     starts the game (its two screens are answered). Ends with the main menu drawn."""

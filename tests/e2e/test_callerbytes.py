@@ -15,7 +15,8 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from doorfiles import index_record  # noqa: E402
-from doorterm import CONFIG_NAME, ESC, F10, DoorTerm, dorinfo, log_in, make_door_dir, to_menu  # noqa: E402
+from doorterm import (CONFIG_NAME, ESC, F10, DoorTerm, dorinfo, join_game_one_to_wait, log_in,  # noqa: E402
+                      make_door_dir, to_menu)
 from remotecaller import IAC, SB, SE, RemoteCaller, free_port  # noqa: E402
 from test_play import game_bytes, index_bytes  # noqa: E402
 
@@ -249,12 +250,7 @@ class WhoTheCallerIs(unittest.TestCase):
                 f.write(door32("John Smith", handle))
             with DoorTerm([CONFIG_NAME], cwd=self.door) as door:
                 to_menu(door)
-                door.send("J")
-                door.wait_for("What game # would you like to join?")
-                door.send("1")
-                door.wait_for("Your Vote [Y/N]?")
-                door.send("N")
-                door.wait_for("Your Command?")
+                join_game_one_to_wait(door)
                 door.send("Q")
                 self.assertEqual(door.wait_exit(15), 0)
         self.assertEqual(index_record(self.door, 1)["names"], ["Jsmith", "John_s", "", ""])

@@ -12,7 +12,7 @@ import unittest
 
 from doorfiles import game_file, index_record
 from doorterm import (answer_pause, RIGHT, DoorTerm, log_in, make_door_dir,
-                      open_move_editor_on_game_one)
+                      open_move_editor_on_game_one, quit_game_screen_and_door)
 from test_play import game_bytes, index_bytes
 
 
@@ -49,9 +49,7 @@ class EndingsDoorTest(unittest.TestCase):
             self.assertEqual(door.row(5)[50:], "Ann Lee" + " " * 14 + "30")
             answer_pause(door)
             door.wait_for("min Remain) Your Command?")
-            door.send("Q")
-            door.wait_for("Your Command?")
-            door.send("Q")
+            quit_game_screen_and_door(door)
             self.assertEqual(door.wait_exit(15), 1)
         # CAT (3 + 1 + 1) x 2 = 10, and Cy's Q and Z (20) go over to Ann; Bo's blank is
         # worth nothing either way.

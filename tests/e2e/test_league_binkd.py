@@ -21,8 +21,9 @@ import threading
 import unittest
 
 from doorfiles import game_file, index_record
-from doorterm import (answer_pause, CONFIG_NAME, DOOR_BINARY, RIGHT, DoorTerm, log_in,
-                      make_door_dir, open_move_editor_on_game_one)
+from doorterm import (answer_pause, CONFIG_NAME, DOOR_BINARY, RIGHT, DoorTerm,
+                      join_game_one_to_wait, log_in, make_door_dir, open_move_editor_on_game_one,
+                      quit_game_screen_and_door)
 from mailer import BINKD, DEADLINE, free_port, listening, start_binkd, wait_for
 from test_play import game_bytes, index_bytes
 
@@ -184,12 +185,7 @@ class BinkdBoards(unittest.TestCase):
     def join(self, board, name):
         with DoorTerm(["LOCAL"], cwd=self.doors[board]) as door:
             log_in(door, name)
-            door.send("J")
-            door.wait_for("What game # would you like to join? [Q to Quit]")
-            door.send("1")
-            door.wait_for("Your Vote [Y/N]?")
-            door.send("N")
-            door.wait_for("Your Command?")
+            join_game_one_to_wait(door)
             door.send("Q")
             self.assertEqual(door.wait_exit(15), 0)
 
@@ -345,9 +341,7 @@ class LeagueEndOverBinkd(BinkdBoards):
             door.wait_for("This game has been completed!")
             answer_pause(door)
             door.wait_for("min Remain) Your Command?")
-            door.send("Q")
-            door.wait_for("Your Command?")
-            door.send("Q")
+            quit_game_screen_and_door(door)
             self.assertEqual(door.wait_exit(15), 1)
         for board in BOARDS:
             self.assertEqual(self.winners(board), [], board)

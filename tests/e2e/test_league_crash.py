@@ -13,7 +13,7 @@ import subprocess
 import tempfile
 import unittest
 
-from doorterm import CONFIG_NAME, DOOR_BINARY, DoorTerm, log_in
+from doorterm import CONFIG_NAME, DOOR_BINARY, DoorTerm, join_game_one_to_wait, log_in
 from leagueboards import League
 from test_crash import STRACE, SYSCALLS, TEMPORARY
 
@@ -40,12 +40,7 @@ class LeagueImportKilled(unittest.TestCase):
         self.league = League(self.tmp)
         with DoorTerm(["LOCAL"], cwd=self.league.doors["EAST"]) as door:
             log_in(door, "ann lee")
-            door.send("J")
-            door.wait_for("What game # would you like to join? [Q to Quit]")
-            door.send("1")
-            door.wait_for("Your Vote [Y/N]?")
-            door.send("N")
-            door.wait_for("Your Command?")
+            join_game_one_to_wait(door)
             door.send("Q")
             self.assertEqual(door.wait_exit(15), 0)
         self.league.deliver("EAST")

@@ -13,7 +13,8 @@ import tempfile
 import unittest
 
 from doorfiles import game_file, index_record
-from doorterm import answer_pause, RIGHT, DoorTerm, log_in, open_move_editor_on_game_one
+from doorterm import (answer_pause, RIGHT, DoorTerm, log_in, open_move_editor_on_game_one,
+                      quit_game_screen_and_door)
 from leagueboards import BOARDS, League
 from test_play import game_bytes, index_bytes
 
@@ -59,9 +60,7 @@ class LeagueEndTest(unittest.TestCase):
                              "This game has been completed! Ann Lee@EAST won with 30 points.")
             answer_pause(door)
             door.wait_for("min Remain) Your Command?")
-            door.send("Q")
-            door.wait_for("Your Command?")
-            door.send("Q")
+            quit_game_screen_and_door(door)
             self.assertEqual(door.wait_exit(15), 1)
         # Nothing is confirmed until the host has the change: no other board has the end yet,
         # and no board, not even the mover's, names a winner the host has not confirmed.

@@ -20,7 +20,7 @@ import pyte
 
 from doorfiles import DISTRIBUTION, game_file, index_record
 from doorterm import (answer_pause, CONFIG_NAME, DoorTerm, RIGHT, SOURCE_DIR, join_game_one,
-                      log_in, make_door_dir)
+                      log_in, make_door_dir, quit_game_screen_and_door)
 from remotecaller import RemoteCaller, free_port
 
 VALUES = dict(zip("ABCDEFGHIJKLMNOPQRSTUVWXYZ?",
@@ -316,9 +316,7 @@ class PlayDoorTest(DoorPlayers):
                 door.wait_for("Sorry, This game has been completed!")
                 answer_pause(door)
                 door.wait_for("min Remain) Your Command?")
-            door.send("Q")
-            door.wait_for("Your Command?")
-            door.send("Q")
+            quit_game_screen_and_door(door)
             self.assertEqual(door.wait_exit(15), 1)
         with open(os.path.join(door_dir, "GameFil.1"), "rb") as f:
             self.assertEqual(f.read(), ended)
