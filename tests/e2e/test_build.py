@@ -32,9 +32,10 @@ def run(args, **kwargs):
     return subprocess.run(args, capture_output=True, text=True, timeout=300, **kwargs)
 
 
-@unittest.skipIf(CMAKE is None or MAKE is None, "cmake or make is not installed")
-class BuildWithoutTestLibrariesTest(unittest.TestCase):
-    """A machine without GoogleTest and Google Benchmark, through the commands of the README."""
+class ScratchBuildTest(unittest.TestCase):
+    """A build tree of the source in a temporary folder of the test's own, configured with the
+    class's OPTIONS and the test's own."""
+    OPTIONS = []
 
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -44,9 +45,13 @@ class BuildWithoutTestLibrariesTest(unittest.TestCase):
         self.tmp.cleanup()
 
     def configure(self, *options):
-        return run([CMAKE, "-S", SOURCE_DIR, "-B", self.build,
-                    "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON",
-                    "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON", *options])
+        return run([CMAKE, "-S", SOURCE_DIR, "-B", self.build, *self.OPTIONS, *options])
+
+
+@unittest.skipIf(CMAKE is None or MAKE is None, "cmake or make is not installed")
+class BuildWithoutTestLibrariesTest(ScratchBuildTest):
+    """A machine without GoogleTest and Google Benchmark, through the commands of the README."""
+    OPTIONS = ["-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON"]
 
     def make(self, *args):
         # as typed at a shell: not a sub-make of whatever make runs the tests

@@ -5,34 +5,18 @@ in fuzz/ is a test that is reported as skipped, with the reason, and asking for 
 import glob
 import os
 import shutil
-import subprocess
-import tempfile
 import unittest
 
 from doorterm import SOURCE_DIR
+from test_build import CMAKE, ScratchBuildTest, run
 
-CMAKE = shutil.which("cmake")
 CTEST = shutil.which("ctest")
 MISSING = "/nonexistent/clang++"
 
 
-def run(args, **kwargs):
-    return subprocess.run(args, capture_output=True, text=True, timeout=300, **kwargs)
-
-
 @unittest.skipIf(CMAKE is None or CTEST is None, "cmake is not installed")
-class FuzzTargetsWithoutClangTest(unittest.TestCase):
-
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.build = os.path.join(self.tmp.name, "build")
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def configure(self, *options):
-        return run([CMAKE, "-S", SOURCE_DIR, "-B", self.build, f"-DLEXICADE_FUZZ_CXX={MISSING}",
-                    "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON", *options])
+class FuzzTargetsWithoutClangTest(ScratchBuildTest):
+    OPTIONS = [f"-DLEXICADE_FUZZ_CXX={MISSING}", "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON"]
 
     def test_every_target_is_a_skipped_test_that_says_why(self):
         result = self.configure()
