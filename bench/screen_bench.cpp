@@ -133,24 +133,6 @@ std::size_t EditorBytes(bool colour, bool whole, const std::string& keys) {
 // C A T laid from (8,7) across the centre with seven cursor keys, T taken back and laid again.
 const std::string Play = "P" + Up + Down + Left + Right + Left + "C" + Right + "A" + Right + "T" + "-" + "T" + "\r";
 
-// The redraw after the accepted play: what the game screen sends after the play, less what the
-// editor sent for the same keys before its redraw.
-std::size_t RedrawAfterPlayBytes(bool colour, bool whole) {
-  NewCall(colour, whole);
-  store::NewGameState();
-  store::LoadGame(1);
-  play::ShowBoardScreen();
-  play::DrawGameState(1, 1);
-  platform::testing::FeedLine(Port, Play.substr(1));
-  play::EnterPlay();
-  platform::testing::TakeLineOutput(Port);
-  session::BeginScreenUpdate();
-  play::ShowBoardScreen();
-  play::DrawGameState(1, 1);
-  session::EndScreenUpdate();
-  return platform::testing::TakeLineOutput(Port).size();
-}
-
 // Plays on a board that holds CAT across the centre, each with the words it forms: BE below
 // A and T (AB, TE, BE) and HYE below CAT (CH, AY, TE, HYE); and CAT itself on the empty board.
 struct SeveralWordPlay {
@@ -181,6 +163,12 @@ std::size_t RedrawAfterSeveralWordPlayBytes(bool colour, bool whole, const Sever
   play::DrawGameState(1, 1);
   session::EndScreenUpdate();
   return platform::testing::TakeLineOutput(Port).size();
+}
+
+// The redraw after the accepted play: what the game screen sends after the play, less what the
+// editor sent for the same keys before its redraw.
+std::size_t RedrawAfterPlayBytes(bool colour, bool whole) {
+  return RedrawAfterSeveralWordPlayBytes(colour, whole, {false, "CATSXYZ", Play.substr(1), 1});
 }
 
 void Report(benchmark::State& state, std::size_t bytes) {
