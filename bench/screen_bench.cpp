@@ -104,6 +104,10 @@ void NewCall(bool colour, bool whole, bool catOnBoard = false, const std::string
   if (catOnBoard)
     for (char tile : std::string("CAT")) store::CurrentGame.Bag.erase(store::CurrentGame.Bag.find(tile), 1);
   store::SaveGame(1);
+  // The game screen's own choice of game and seat, which the measures that skip its prompt
+  // and start in the editor need as well.
+  store::SelectedGame = 1;
+  store::PlayerPosition = 1;
   platform::testing::TakeLineOutput(Port);
 }
 
