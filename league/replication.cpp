@@ -3,7 +3,6 @@
 #include "league/replication.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "league/leaguestate.h"
 #include "league/mailer.h"
@@ -14,6 +13,7 @@
 #include "platform/dos.h"
 #include "platform/spool.h"
 #include "session/session.h"
+#include "session/stamps.h"
 #include "store/commit.h"
 #include "store/gamefile.h"
 #include "store/gameindex.h"
@@ -25,7 +25,6 @@ namespace {
 
 std::string Command = "turn";
 
-constexpr long MinutesADay = 24 * 60;
 const char* const ChangedFirst = "the game changed before your change reached the league's host";
 
 // The words a member's change may carry; kill and finish are the host's own.
@@ -36,29 +35,6 @@ struct Refusal {
 };
 
 [[noreturn]] void Refuse(const std::string& reason) { throw Refusal{reason}; }
-
-std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
-std::string NowStamp() {
-  uint16_t y, m, d, w, hh, mm, ss, cs;
-  platform::GetDate(y, m, d, w);
-  platform::GetTime(hh, mm, ss, cs);
-  return std::to_string(y) + "-" + Two(m) + "-" + Two(d) + " " + Two(hh) + ":" + Two(mm);
-}
-
-// Minutes since an epoch of "YYYY-MM-DD HH:MM"; -1 when it does not read.
-long StampMinutes(const std::string& s) {
-  int y, mo, d, h, mi;
-  char tail;
-  if (std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d%c", &y, &mo, &d, &h, &mi, &tail) != 5) return -1;
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59) return -1;
-  if (mo <= 2) --y;
-  const long era = y / 400;
-  const long yoe = y - era * 400;
-  const long doy = (153L * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const long days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return (days * 24 + h) * 60 + mi;
-}
 
 // A field value holds printable ASCII only: any other byte of a name (and '%') as %XX.
 std::string Escaped(const std::string& text) {
@@ -304,7 +280,7 @@ std::string TakePacket(const std::string& name, bool& changed) {
   LeagueStateRecord st = ReadLeagueState();
   MemberStateRecord& m = MemberState(st, AddressText(from));
   if (!TakeSerial(m.Window, serial)) Refuse("replayed: serial " + std::to_string(serial) + " was taken before");
-  m.LastDate = NowStamp();
+  m.LastDate = session::StampNow();
   uint32_t game = 0;
   if (!ReadNumber(FieldOf(p, "Game"), game) || game < 1 || game > store::GameCount)
     Refuse("game number not known");
@@ -329,12 +305,13 @@ std::string TakePacket(const std::string& name, bool& changed) {
 // A member's change that waited more than a day asks the host for its game again.
 void AskForLateGames(LeagueStateRecord& st) {
   if (IsLeagueHost()) return;
-  const long now = StampMinutes(NowStamp());
+  long now = 0;
+  session::StampMinutes(session::StampNow(), now);
   bool asked[store::GameCount + 1] = {};
   for (PendingRecord& c : st.Pending) {
-    const long then = StampMinutes(c.Date);
-    if (then >= 0 && now - then <= MinutesADay) continue;
-    c.Date = NowStamp();
+    long then = 0;
+    if (session::StampMinutes(c.Date, then) && now - then <= session::MinutesADay) continue;
+    c.Date = session::StampNow();
     if (asked[c.Game]) continue;
     asked[c.Game] = true;
     PacketRecord packet;
@@ -435,7 +412,7 @@ void PacketsForChanges() {
     packet.Body = Deflate(state);
     Spool(st, packet, "CHANGE", CurrentLeague().Host);
     st.Pending.push_back(PendingRecord{st.Serial, game, g.Head, hash, session::DoorSession.UserName,
-                                       Command, NowStamp()});
+                                       Command, session::StampNow()});
     g.Head = hash;
   }
   if (!changed) return;

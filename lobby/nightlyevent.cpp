@@ -4,7 +4,6 @@
 #include "lobby/nightlyevent.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "lobby/dialogue.h"
 #include "lobby/eventfile.h"
@@ -17,6 +16,7 @@
 #include "session/calllog.h"
 #include "session/console.h"
 #include "session/session.h"
+#include "session/stamps.h"
 #include "session/textutil.h"
 #include "store/commit.h"
 #include "store/gamechange.h"
@@ -27,7 +27,8 @@ namespace lobby {
 
 namespace {
 
-constexpr long MinutesADay = 24 * 60;
+using session::CalendarMinutes;
+using session::MinutesADay;
 constexpr int LockTries = 12;  // of five seconds each: a minute for a long save on another node
 
 struct NowRecord {
@@ -42,23 +43,6 @@ struct RunRecord {
   int Actions = 0;
   bool Changed = false;
 };
-
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-bool ValidDate(int y, int m, int d) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12 || d < 1) return false;
-  return d <= days[m - 1] + (m == 2 && IsLeapYear(y) ? 1 : 0);
-}
-
-// Days since 1 March of year 0 of the proleptic Gregorian calendar.
-long DayNumber(int y, int m, int d) {
-  if (m <= 2) --y;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const long yearOfEra = y - era * 400;
-  const long dayOfYear = (153L * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  return era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-}
 
 // Reads exactly count digits at text[at..]; false otherwise.
 bool Digits(const std::string& text, std::size_t& at, std::size_t low, std::size_t high,
@@ -77,19 +61,6 @@ bool Expect(const std::string& text, std::size_t& at, const std::string& what) {
   return true;
 }
 
-// "YYYY-MM-DD HH:MM" of "Event.Dat".
-bool StampMinutes(const std::string& text, long& minutes) {
-  std::size_t at = 0;
-  int y = 0, m = 0, d = 0, h = 0, min = 0;
-  if (!Digits(text, at, 4, 4, y) || !Expect(text, at, "-") || !Digits(text, at, 2, 2, m) ||
-      !Expect(text, at, "-") || !Digits(text, at, 2, 2, d) || !Expect(text, at, " ") ||
-      !Digits(text, at, 2, 2, h) || !Expect(text, at, ":") || !Digits(text, at, 2, 2, min) ||
-      at != text.size() || !ValidDate(y, m, d) || h > 23 || min > 59)
-    return false;
-  minutes = CalendarMinutes(y, m, d, h, min);
-  return true;
-}
-
 NowRecord TakeNow() {
   uint16_t year, month, day, weekday, hour, minute, second, hundredths;
   platform::GetDate(year, month, day, weekday);
@@ -97,9 +68,7 @@ NowRecord TakeNow() {
   NowRecord now;
   now.Year = year;
   now.Minutes = CalendarMinutes(year, month, day, hour, minute);
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u", year, month, day, hour, minute);
-  now.Stamp = stamp;
+  now.Stamp = session::Stamp(year, month, day, hour, minute);
   return now;
 }
 
@@ -122,7 +91,7 @@ long FirstSeen(RunRecord& run, EventFileRecord& memory, int game, char what,
   bool kept = false;
   std::erase_if(memory.Seen, [&](const FirstSeenRecord& s) {
     if (s.Game != game || s.What != what) return false;
-    if (s.Key == key && !kept && StampMinutes(s.When, minutes)) {
+    if (s.Key == key && !kept && session::StampMinutes(s.When, minutes)) {
       kept = true;
       return false;
     }
@@ -268,10 +237,6 @@ bool LockPatiently(platform::DoorLock kind) {
 
 }  // namespace
 
-long CalendarMinutes(int year, int month, int day, int hour, int minute) {
-  return (DayNumber(year, month, day) * 24 + hour) * 60 + minute;
-}
-
 bool LastPlayedMinutes(const std::string& text, long nowMinutes, int nowYear, long& minutes) {
   std::size_t at = 0;
   int m = 0, d = 0, yy = 0, h = 0, min = 0;
@@ -286,7 +251,7 @@ bool LastPlayedMinutes(const std::string& text, long nowMinutes, int nowYear, lo
   int year = nowYear - nowYear % 100 + yy;
   if (year > nowYear + 50) year -= 100;
   else if (year <= nowYear - 50) year += 100;
-  if (!ValidDate(year, m, d)) return false;
+  if (!session::ValidDate(year, m, d)) return false;
   minutes = CalendarMinutes(year, m, d, h % 12 + (pm ? 12 : 0), min);
   return minutes <= nowMinutes + MinutesADay;
 }

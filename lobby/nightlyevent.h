@@ -5,6 +5,8 @@
 #pragma once
 #include <string>
 
+#include "session/stamps.h"
+
 namespace lobby {
 
 struct EventOptionsRecord {
@@ -32,6 +34,6 @@ void TellEventNotices();
 // puts it nearest to nowYear, and a date more than a day after now does not read either.
 bool LastPlayedMinutes(const std::string& text, long nowMinutes, int nowYear, long& minutes);
 // Minutes of the same count for a date and time.
-long CalendarMinutes(int year, int month, int day, int hour, int minute);
+using session::CalendarMinutes;
 
 }  // namespace lobby
